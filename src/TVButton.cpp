@@ -1,0 +1,1 @@
+#include "TVButton.h"

@@ -1,0 +1,115 @@
+#include "platform/Application.h"
+
+#include "platform/Form.h"
+#include "platform/Keys.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <clocale>
+#include <cstdio>
+
+TApplication* Application = nullptr;
+
+static void InitResources() { Q_INIT_RESOURCE(tunla); }
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    Application = this;
+    InitResources();
+    // Qt sets the user's locale; numbers must keep the "C" form for the player's sake.
+    std::setlocale(LC_NUMERIC, "C");
+    setQuitOnLastWindowClosed(false);
+    FTitle = TitleFromExecutable(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QStringLiteral("tunla"));
+    // Where "Trebuchet MS" is missing, a humanist sans with Cyrillic stands in.
+    QFont::insertSubstitutions(QStringLiteral("Trebuchet MS"),
+                               {QStringLiteral("PT Sans"), QStringLiteral("DejaVu Sans")});
+}
+
+TApplication::~TApplication() {
+    DestroyForms();
+    if (Application == this)
+        Application = nullptr;
+}
+
+QString TApplication::TitleFromExecutable(const QString& Path) {
+    QString Name = QFileInfo(Path).fileName();
+    const auto Dot = Name.indexOf(QLatin1Char('.'));
+    if (Dot >= 0)
+        Name.truncate(Dot);
+    if (Name.isEmpty())
+        return Name;
+    return Name.left(1).toUpper() + Name.mid(1).toLower();
+}
+
+void TApplication::AdoptForm(std::unique_ptr<TForm> Form) {
+    TForm* Created = FForms.Add(std::move(Form));
+    if (!FMainForm)
+        FMainForm = Created;
+    Created->DoCreate();
+}
+
+void TApplication::Run() {
+    if (FMainForm && !FTerminated) {
+        Guard([this] { FMainForm->Show(); });
+        exec();
+    }
+    DestroyForms();
+}
+
+void TApplication::Terminate() {
+    FTerminated = true;
+    quit();
+}
+
+void TApplication::DestroyForms() {
+    while (FForms.Count() > 0) {
+        std::unique_ptr<TForm> Form = FForms.ExtractLast();
+        if (Form->isVisible())
+            Form->HideWindow();
+        Form->DoDestroy();
+        if (Form.get() == FMainForm)
+            FMainForm = nullptr;
+    }
+}
+
+QString TApplication::ErrorBoxText(const QString& Message) {
+    if (!Message.isEmpty() && Message.back() > QLatin1Char('.'))
+        return Message + QLatin1Char('.');
+    return Message;
+}
+
+void TApplication::ShowException(const std::exception& E) {
+    ShowErrorText(QString::fromUtf8(E.what()));
+}
+
+void TApplication::ShowErrorText(const QString& Message) {
+    const QString Text = ErrorBoxText(Message);
+    if (FErrorBox) {
+        FErrorBox(FTitle, Text);
+        return;
+    }
+    QMessageBox Box(QMessageBox::Critical, FTitle, Text, QMessageBox::Ok);
+    // The screens stay on top of everything; the box must not open beneath them.
+    Box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    Box.exec();
+}
+
+bool TApplication::notify(QObject* Receiver, QEvent* Event) {
+    try {
+        if (Event->type() == QEvent::KeyPress && Receiver->isWidgetType()) {
+            auto* Widget = static_cast<QWidget*>(Receiver);
+            if (auto* Form = qobject_cast<TForm*>(Widget->window())) {
+                const auto* KeyEvent = static_cast<QKeyEvent*>(Event);
+                Word Key = KeyCodeOf(*KeyEvent);
+                Form->PreviewKey(Key, ShiftStateOf(*KeyEvent));
+            }
+        }
+        return QApplication::notify(Receiver, Event);
+    } catch (const std::exception& E) {
+        ShowException(E);
+    } catch (...) {
+        ShowErrorText(QStringLiteral("Unknown error"));
+    }
+    return false;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/ObjectList.h"
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class TForm;
+
+/// The application object: its title, the screens it owns (destroyed in the reverse order of
+/// their creation), the message loop, and the standard error box that every exception leaving
+/// an event handler ends in.
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    /// "tunla" gives "Tunla": the executable's name without its folder, cut at its first full
+    /// stop, the first letter upper-cased and every letter after it lower-cased.
+    static QString TitleFromExecutable(const QString& Path);
+    const QString& Title() const { return FTitle; }
+
+    /// Creates a screen hidden, sets Reference to it, then runs its creation handler. The first
+    /// screen created is the main window.
+    template <class T> void CreateForm(T*& Reference) {
+        auto Form = std::make_unique<T>();
+        Reference = Form.get();
+        AdoptForm(std::move(Form));
+    }
+    TForm* MainForm() const { return FMainForm; }
+
+    /// Shows the main window and runs the message loop until Terminate; then destroys the screens.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return FTerminated; }
+    /// Hides (raising the hide handler), runs the destroy handler of, and frees every screen,
+    /// the last created first.
+    void DestroyForms();
+
+    /// The text the error box shows: the message with a full stop added only when its last
+    /// character sorts above the full stop.
+    static QString ErrorBoxText(const QString& Message);
+    void ShowException(const std::exception& E);
+    void ShowErrorText(const QString& Message);
+    using TErrorBox = std::function<void(const QString& Title, const QString& Text)>;
+    /// Replaces the message box, for tests; an empty one restores it.
+    void SetErrorBox(TErrorBox Box) { FErrorBox = std::move(Box); }
+
+    /// Runs Code; an exception that leaves it goes to the standard error box.
+    template <class F> void Guard(F&& Code) noexcept {
+        try {
+            Code();
+        } catch (const std::exception& E) {
+            ShowException(E);
+        } catch (...) {
+            ShowErrorText(QStringLiteral("Unknown error"));
+        }
+    }
+
+    bool notify(QObject* Receiver, QEvent* Event) override;
+
+private:
+    void AdoptForm(std::unique_ptr<TForm> Form);
+
+    QString FTitle;
+    TObjectList<TForm> FForms;
+    TForm* FMainForm = nullptr;
+    TErrorBox FErrorBox;
+    bool FTerminated = false;
+};
+
+/// The one application object of the process.
+extern TApplication* Application;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Attribute bits of a folder entry.
+constexpr int faReadOnly = 1;
+constexpr int faHidden = 2;
+constexpr int faSysFile = 4;
+constexpr int faVolumeID = 8;
+constexpr int faDirectory = 16;
+
+/// One entry of a folder: its bare name (the file system's bytes) and attribute bits.
+struct TSearchRec {
+    std::string Name;
+    int Attr = 0;
+};
+
+/// Joins a folder path and a name with "/", always inserted, also after a trailing "/".
+std::string JoinPath(const std::string& Folder, const std::string& Name);
+
+/// The entries of one folder in the order a file manager shows them (case-insensitive, digit
+/// runs by value, ties by the bytes, whatever the user's locale), leaving out hidden entries
+/// (names starting with ".") and system ones (neither a folder nor a regular file after
+/// following links: devices, FIFOs, sockets, dangling links). The empty path lists "/".
+/// Throws std::system_error naming the path when the folder cannot be opened.
+class TFolderListing {
+public:
+    explicit TFolderListing(const std::string& Path);
+    TFolderListing(const TFolderListing&) = delete;
+    TFolderListing& operator=(const TFolderListing&) = delete;
+
+    /// Advances to the next entry; false at the end.
+    bool ReadEntry();
+    const TSearchRec& GetEntry() const { return FEntries[FIndex]; }
+
+private:
+    std::vector<TSearchRec> FEntries;
+    size_t FIndex = 0;
+    bool FStarted = false;
+};
+
+/// Sorts names as TFolderListing does (exposed for benchmarks and tests).
+void SortByFileManagerOrder(std::vector<TSearchRec>& Entries);
+
+/// A display form of a name or path: UTF-8, invalid bytes shown as replacement characters.
+class QString;
+QString DisplayName(const std::string& Bytes);

@@ -1,0 +1,133 @@
+#include "platform/Form.h"
+
+#include "platform/Application.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+
+namespace {
+
+std::vector<TForm*> Stack;
+
+void RemoveFromStack(TForm* Form) { std::erase(Stack, Form); }
+
+QRect VirtualDesktop() {
+    QRect Desktop;
+    for (const QScreen* Screen : QGuiApplication::screens())
+        Desktop = Desktop.united(Screen->geometry());
+    return Desktop;
+}
+
+} // namespace
+
+TForm::TForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(800, 600);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Now) {
+        if (Now && Now != this && Now->window() == this)
+            FActiveControl = Now;
+    });
+}
+
+TForm::~TForm() { RemoveFromStack(this); }
+
+QPoint TForm::DesktopCenteredPosition(const QRect& Desktop, QSize Window, QPoint PrimaryOrigin) {
+    const int Left = std::max(0, (Desktop.width() - Window.width()) / 2);
+    const int Top = std::max(0, (Desktop.height() - Window.height()) / 2);
+    return PrimaryOrigin + QPoint(Left, Top);
+}
+
+const std::vector<TForm*>& TForm::ShowingStack() { return Stack; }
+
+void TForm::Show() {
+    if (!FCentred) {
+        const QScreen* Primary = QGuiApplication::primaryScreen();
+        const QPoint Origin = Primary ? Primary->geometry().topLeft() : QPoint();
+        move(DesktopCenteredPosition(VirtualDesktop(), size(), Origin));
+        FCentred = true;
+    }
+    TForm* Main = Application ? Application->MainForm() : nullptr;
+    if (Main && Main != this && !windowHandle()) {
+        // Owned by the main window, so only the main screen has a task-bar entry.
+        setWindowFlag(Qt::Tool);
+        create();
+        if (Main->windowHandle())
+            windowHandle()->setTransientParent(Main->windowHandle());
+    }
+    RemoveFromStack(this);
+    Stack.push_back(this);
+    show();
+    Activate(this);
+}
+
+void TForm::Activate(TForm* Form) {
+    Form->raise();
+    Form->activateWindow();
+    Form->FocusActiveControl();
+}
+
+void TForm::FocusActiveControl() {
+    QWidget* Target = FActiveControl;
+    if (!Target || !Target->isVisible() || !Target->isEnabled()) {
+        Target = nullptr;
+        for (QWidget* W = nextInFocusChain(); W && W != this; W = W->nextInFocusChain())
+            if (W->window() == this && W->isVisible() && W->isEnabled() &&
+                (W->focusPolicy() & Qt::TabFocus)) {
+                Target = W;
+                break;
+            }
+    }
+    if (Target)
+        Target->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TForm::Close() {
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+    else
+        Hide();
+}
+
+void TForm::Hide() {
+    HideWindow();
+    for (auto It = Stack.rbegin(); It != Stack.rend(); ++It)
+        if ((*It)->isVisible()) {
+            Activate(*It);
+            break;
+        }
+}
+
+void TForm::HideWindow() {
+    RemoveFromStack(this);
+    hide();
+    if (OnHide && Application)
+        Application->Guard([this] { OnHide(this); });
+}
+
+void TForm::InsertComponent(QObject* Component) { FComponents.push_back(Component); }
+
+void TForm::RemoveComponent(QObject* Component) { std::erase(FComponents, Component); }
+
+void TForm::DoCreate() {
+    if (OnCreate && Application)
+        Application->Guard([this] { OnCreate(this); });
+}
+
+void TForm::DoDestroy() {
+    if (OnDestroy && Application)
+        Application->Guard([this] { OnDestroy(this); });
+}
+
+void TForm::PreviewKey(Word& Key, TShiftState Shift) {
+    if (OnKeyDown && Application)
+        Application->Guard([&] { OnKeyDown(this, Key, Shift); });
+}
+
+void TForm::closeEvent(QCloseEvent* Event) {
+    // A close request from the system acts as Escape does.
+    Event->ignore();
+    Close();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/Keys.h"
+#include "platform/NotifyEvent.h"
+#include "platform/SystemColors.h"
+
+#include <QListView>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class TListBoxModel;
+
+/// A list box: lines of text, each with an attached object it does not own, one highlighted
+/// line (the list's standard selection colours) that is always scrolled into view. Lines added
+/// between BeginUpdate and EndUpdate are inserted and drawn once.
+class TListBox : public QListView {
+    Q_OBJECT
+    Q_PROPERTY(QStringList Lines READ Lines WRITE SetLines)
+    Q_PROPERTY(QString ColorName READ ColorName WRITE SetColorName)
+    Q_PROPERTY(int ItemHeight READ ItemHeight WRITE SetItemHeight)
+public:
+    explicit TListBox(QWidget* Parent = nullptr);
+    ~TListBox() override;
+
+    void Clear();
+    void BeginUpdate();
+    void EndUpdate();
+    void AddObject(const QString& Text, void* Object);
+    void SetLines(const QStringList& Lines);
+    QStringList Lines() const;
+
+    int Count() const;
+    QString Items(int Index) const;
+    void* Objects(int Index) const;
+    /// The highlighted line; -1 for none.
+    int ItemIndex() const;
+    /// Highlights a line and scrolls it into view; -1 removes the highlight.
+    void SetItemIndex(int Index);
+
+    void SetColor(TColor Color);
+    void SetColorName(const QString& Name) {
+        SetColor(ColorFromName(Name));
+        FColorName = Name;
+    }
+    QString ColorName() const { return FColorName; }
+    int ItemHeight() const { return FItemHeight; }
+    void SetItemHeight(int Height);
+
+    /// Sees every key press before the list's own handling; the key is never consumed.
+    TEvent<Word&, TShiftState> OnKeyDown;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+    void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) override;
+
+private:
+    TListBoxModel* FModel;
+    int FItemHeight = 26;
+    QString FColorName;
+};

@@ -1,0 +1,1 @@
+#include "tunlaArtistList.h"

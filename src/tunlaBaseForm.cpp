@@ -1,0 +1,1 @@
+#include "tunlaBaseForm.h"

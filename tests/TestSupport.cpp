@@ -1,0 +1,138 @@
+#include "TestSupport.h"
+
+#include "platform/Application.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+#include <stdexcept>
+
+TTempDir::TTempDir() : FPath(FDir.path().toStdString()) {}
+
+std::string TTempDir::At(const std::string& Relative) const { return FPath + "/" + Relative; }
+
+std::string TTempDir::MakeDir(const std::string& Relative) const {
+    const std::string Full = At(Relative);
+    QDir().mkpath(QString::fromStdString(Full));
+    return Full;
+}
+
+std::string TTempDir::WriteFile(const std::string& Relative, const std::string& Bytes) const {
+    const std::string Full = At(Relative);
+    QDir().mkpath(QFileInfo(QString::fromStdString(Full)).path());
+    // Raw bytes in the name stay as they are: open with the C library, not through QString.
+    FILE* File = std::fopen(Full.c_str(), "wb");
+    if (!File)
+        throw std::runtime_error("cannot write " + Full);
+    std::fwrite(Bytes.data(), 1, Bytes.size(), File);
+    std::fclose(File);
+    return Full;
+}
+
+TErrorRecorder::TErrorRecorder() {
+    Application->SetErrorBox([this](const QString& Title, const QString& Text) {
+        Titles.push_back(Title);
+        Texts.push_back(Text);
+    });
+}
+
+TErrorRecorder::~TErrorRecorder() { Application->SetErrorBox({}); }
+
+std::string JpegBytes(int Width, int Height, QRgb Color, TJpegKind Kind, int Quality) {
+    jpeg_compress_struct Info{};
+    jpeg_error_mgr Err{};
+    Info.err = jpeg_std_error(&Err);
+    jpeg_create_compress(&Info);
+    unsigned char* Buffer = nullptr;
+    unsigned long Size = 0;
+    jpeg_mem_dest(&Info, &Buffer, &Size);
+    Info.image_width = static_cast<JDIMENSION>(Width);
+    Info.image_height = static_cast<JDIMENSION>(Height);
+    const bool Cmyk = Kind == TJpegKind::Cmyk || Kind == TJpegKind::AdobeCmyk || Kind == TJpegKind::Ycck;
+    const bool Grey = Kind == TJpegKind::Grey;
+    Info.input_components = Grey ? 1 : Cmyk ? 4 : 3;
+    Info.in_color_space = Grey ? JCS_GRAYSCALE : Cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&Info);
+    jpeg_set_quality(&Info, Quality, TRUE);
+    if (Kind == TJpegKind::Progressive)
+        jpeg_simple_progression(&Info);
+    if (Kind == TJpegKind::Arithmetic)
+        Info.arith_code = TRUE;
+    if (Kind == TJpegKind::Ycck)
+        jpeg_set_colorspace(&Info, JCS_YCCK);
+    if (Kind == TJpegKind::Cmyk)
+        Info.write_Adobe_marker = FALSE;
+    jpeg_start_compress(&Info, TRUE);
+
+    const int R = qRed(Color), G = qGreen(Color), B = qBlue(Color);
+    std::vector<unsigned char> Row(static_cast<size_t>(Width * Info.input_components));
+    for (int X = 0; X < Width; ++X) {
+        unsigned char* P = &Row[static_cast<size_t>(X * Info.input_components)];
+        if (Grey) {
+            P[0] = static_cast<unsigned char>(qGray(Color));
+        } else if (Cmyk) {
+            const int K = 255 - std::max({R, G, B});
+            const auto Part = [K](int V) { return K == 255 ? 0 : (255 - V - K) * 255 / (255 - K); };
+            int Values[4] = {Part(R), Part(G), Part(B), K};
+            for (int I = 0; I < 4; ++I)
+                P[I] = static_cast<unsigned char>(Kind == TJpegKind::Cmyk ? Values[I] : 255 - Values[I]);
+        } else {
+            P[0] = static_cast<unsigned char>(R);
+            P[1] = static_cast<unsigned char>(G);
+            P[2] = static_cast<unsigned char>(B);
+        }
+    }
+    while (Info.next_scanline < Info.image_height) {
+        JSAMPROW Rows[1] = {Row.data()};
+        jpeg_write_scanlines(&Info, Rows, 1);
+    }
+    jpeg_finish_compress(&Info);
+    jpeg_destroy_compress(&Info);
+    std::string Bytes(reinterpret_cast<const char*>(Buffer), Size);
+    std::free(Buffer);
+    return Bytes;
+}
+
+void WriteJpeg(const std::string& Path, int Width, int Height, QRgb Color, TJpegKind Kind,
+               int Quality) {
+    const std::string Bytes = JpegBytes(Width, Height, Color, Kind, Quality);
+    FILE* File = std::fopen(Path.c_str(), "wb");
+    if (!File)
+        throw std::runtime_error("cannot write " + Path);
+    std::fwrite(Bytes.data(), 1, Bytes.size(), File);
+    std::fclose(File);
+}
+
+std::string MakeSong(const std::string& Path, double Seconds) {
+    // ffmpeg gets a plain name in a temporary folder, then the file is renamed to its real
+    // name, which may hold any bytes.
+    const QString Tmp = QDir::tempPath() + "/tunla-song-" +
+                        QString::number(QCoreApplication::applicationPid()) + "-" +
+                        QString::number(std::rand()) +
+                        (QString::fromStdString(Path).toLower().endsWith(".wma") ? ".wma" : ".mp3");
+    QStringList Args{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                     QString("sine=frequency=440:duration=%1").arg(Seconds), "-ac", "1", "-ar",
+                     "44100"};
+    Args << (Tmp.endsWith(".wma") ? QStringList{"-c:a", "wmav2", "-b:a", "64k"}
+                                  : QStringList{"-c:a", "libmp3lame", "-b:a", "64k"});
+    Args << Tmp;
+    if (QProcess::execute("ffmpeg", Args) != 0)
+        throw std::runtime_error("ffmpeg failed for " + Path);
+    if (std::rename(Tmp.toLocal8Bit().constData(), Path.c_str()) != 0) {
+        // Across file systems: copy the bytes instead.
+        QFile In(Tmp);
+        In.open(QIODevice::ReadOnly);
+        const QByteArray Data = In.readAll();
+        In.remove();
+        FILE* File = std::fopen(Path.c_str(), "wb");
+        if (!File)
+            throw std::runtime_error("cannot write " + Path);
+        std::fwrite(Data.constData(), 1, static_cast<size_t>(Data.size()), File);
+        std::fclose(File);
+    }
+    return Path;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QRgb>
+#include <QString>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+/// A folder that exists for one test and is removed with everything in it afterwards.
+class TTempDir {
+public:
+    TTempDir();
+    const std::string& Path() const { return FPath; }
+    /// Path() + "/" + Relative.
+    std::string At(const std::string& Relative) const;
+    /// Makes a folder (and its parents) below Path(); returns its full path.
+    std::string MakeDir(const std::string& Relative) const;
+    /// Writes a file below Path(), making its folder; returns its full path.
+    std::string WriteFile(const std::string& Relative, const std::string& Bytes = {}) const;
+
+private:
+    QTemporaryDir FDir;
+    std::string FPath;
+};
+
+/// Records what the standard error box would show, while it lives.
+class TErrorRecorder {
+public:
+    TErrorRecorder();
+    ~TErrorRecorder();
+    std::vector<QString> Titles;
+    std::vector<QString> Texts;
+};
+
+enum class TJpegKind { Baseline, Progressive, Arithmetic, Grey, Cmyk, AdobeCmyk, Ycck };
+
+/// Writes a JPEG of one colour. Cmyk stores plain CMYK without an Adobe marker; AdobeCmyk and
+/// Ycck store inverted values with one, as Adobe's programs do.
+void WriteJpeg(const std::string& Path, int Width, int Height, QRgb Color,
+               TJpegKind Kind = TJpegKind::Baseline, int Quality = 90);
+/// A JPEG's bytes, as WriteJpeg writes them.
+std::string JpegBytes(int Width, int Height, QRgb Color, TJpegKind Kind = TJpegKind::Baseline,
+                      int Quality = 90);
+
+/// Makes a song with ffmpeg: a sine tone of Seconds, its format from the name's extension
+/// (".mp3" or ".wma", any case). Returns its full path.
+std::string MakeSong(const std::string& Path, double Seconds);
+
+/// Spins the event loop until Done() or the timeout (ms) passes; returns Done().
+template <class F> bool WaitFor(F Done, int TimeoutMs = 5000);
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+template <class F> bool WaitFor(F Done, int TimeoutMs) {
+    QElapsedTimer Timer;
+    Timer.start();
+    while (!Done()) {
+        if (Timer.elapsed() > TimeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
