@@ -1,1 +1,28 @@
 #pragma once
+
+#include "platform/ListBox.h"
+#include "tunlaBaseForm.h"
+#include "uMusicLib.h"
+#include "ui_tunlaArtistList.h"
+
+/// The artists of the library, one line each, in the library's order.
+class TfrmArtistList : public TfrmBase, protected Ui::frmArtistList {
+    Q_OBJECT
+public:
+    explicit TfrmArtistList(QWidget* Parent = nullptr);
+
+    /// Binds the library: lists the music root afresh and highlights the first line.
+    void SetLibrary(TMusicLibrary* Library);
+    void FillList();
+    void SelectIndex(int Index);
+    /// The artist of the highlighted line; null when no line is highlighted.
+    TArtistItem* GetSelectedArtist() const;
+    /// Enter opens the highlighted artist on the album grid.
+    void lbArtistListKeyDown(QObject* Sender, Word& Key, TShiftState Shift);
+
+    TListBox* GetList() const { return lbArtistList; }
+
+    TMusicLibrary* FLibrary = nullptr;
+};
+
+extern TfrmArtistList* frmArtistList;

@@ -1,1 +1,27 @@
 #pragma once
+
+#include "platform/Form.h"
+#include "platform/Image.h"
+#include "platform/ListBox.h"
+#include "ui_tunlaBaseForm.h"
+
+/// What every screen is: 800 x 600, frameless, above ordinary windows, centred on the desktop,
+/// filled by its background picture, and closed by Escape.
+class TfrmBase : public TForm, protected Ui::frmBase {
+    Q_OBJECT
+    // A screen's layout names its background picture, a resource compiled into the program.
+    Q_PROPERTY(QString BackPicture READ BackPicture WRITE SetBackPicture)
+public:
+    explicit TfrmBase(QWidget* Parent = nullptr);
+
+    /// Escape, with any modifier keys, closes the screen; the key is left for the control.
+    void FormKeyDown(QObject* Sender, Word& Key, TShiftState Shift);
+
+    TImage* GetBackImage() const { return BackImage; }
+    QString BackPicture() const { return BackImage->Resource(); }
+    void SetBackPicture(const QString& Resource);
+
+protected:
+    /// The lists of the screens: 20-pixel white text on their fill.
+    static void SetListLook(TListBox* List);
+};

@@ -23,6 +23,11 @@ QRect VirtualDesktop() {
 
 } // namespace
 
+bool VisibleFlag(const QWidget* Control) {
+    return !(Control->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+             Control->testAttribute(Qt::WA_WState_Hidden));
+}
+
 TForm::TForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(800, 600);
@@ -32,7 +37,12 @@ TForm::TForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
     });
 }
 
-TForm::~TForm() { RemoveFromStack(this); }
+TForm::~TForm() {
+    RemoveFromStack(this);
+    // Children go while the screen is still whole, so each can leave its component list.
+    while (!children().isEmpty())
+        delete children().last();
+}
 
 QPoint TForm::DesktopCenteredPosition(const QRect& Desktop, QSize Window, QPoint PrimaryOrigin) {
     const int Left = std::max(0, (Desktop.width() - Window.width()) / 2);

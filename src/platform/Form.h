@@ -7,6 +7,9 @@
 #include <QWidget>
 #include <vector>
 
+/// A control's own Visible flag: on unless it was hidden, whether or not its screen shows.
+bool VisibleFlag(const QWidget* Control);
+
 /// A screen: a frameless, stay-on-top top-level window. Screens on view form a stack that this
 /// layer keeps itself, since hiding a window activates nothing without a window manager.
 class TForm : public QWidget {

@@ -1,1 +1,196 @@
 #include "platform/ListBox.h"
+
+#include <QAbstractListModel>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "platform/Application.h"
+
+/// The lines: text and an attached object each. Lines added while updating are held back and
+/// inserted in one step, so a long list is laid out and drawn once.
+class TListBoxModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    struct TLine {
+        QString Text;
+        void* Object;
+    };
+
+    int rowCount(const QModelIndex& Parent = {}) const override {
+        return Parent.isValid() ? 0 : static_cast<int>(FLines.size());
+    }
+
+    QVariant data(const QModelIndex& Index, int Role) const override {
+        if (Role == Qt::DisplayRole && Index.isValid() && Index.row() < rowCount())
+            return FLines[static_cast<size_t>(Index.row())].Text;
+        return {};
+    }
+
+    void Clear() {
+        beginResetModel();
+        FLines.clear();
+        FPending.clear();
+        endResetModel();
+    }
+
+    void Add(const QString& Text, void* Object) {
+        if (FUpdating > 0) {
+            FPending.push_back({Text, Object});
+            return;
+        }
+        const int Row = rowCount();
+        beginInsertRows({}, Row, Row);
+        FLines.push_back({Text, Object});
+        endInsertRows();
+    }
+
+    void BeginUpdate() { ++FUpdating; }
+
+    void EndUpdate() {
+        if (FUpdating == 0 || --FUpdating > 0 || FPending.empty())
+            return;
+        const int First = rowCount();
+        beginInsertRows({}, First, First + static_cast<int>(FPending.size()) - 1);
+        FLines.insert(FLines.end(), std::make_move_iterator(FPending.begin()),
+                      std::make_move_iterator(FPending.end()));
+        FPending.clear();
+        endInsertRows();
+    }
+
+    const TLine& Line(int Index) const { return FLines.at(static_cast<size_t>(Index)); }
+
+private:
+    std::vector<TLine> FLines;
+    std::vector<TLine> FPending;
+    int FUpdating = 0;
+};
+
+namespace {
+
+/// Rows of one fixed height, text on the left, the highlight filling the whole row.
+class TLineDelegate : public QStyledItemDelegate {
+public:
+    TLineDelegate(TListBox* List) : QStyledItemDelegate(List), FList(List) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {FList->viewport()->width(), FList->ItemHeight()};
+    }
+
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+               const QModelIndex& Index) const override {
+        const bool Highlighted = Option.state & QStyle::State_Selected;
+        const QPalette& Colors = FList->palette();
+        if (Highlighted)
+            Painter->fillRect(Option.rect, Colors.color(QPalette::Active, QPalette::Highlight));
+        Painter->setFont(FList->font());
+        Painter->setPen(Highlighted ? Colors.color(QPalette::Active, QPalette::HighlightedText)
+                                    : Colors.color(QPalette::Text));
+        const QRect Text = Option.rect.adjusted(4, 0, -4, 0);
+        Painter->drawText(Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          Option.fontMetrics.elidedText(Index.data().toString(), Qt::ElideRight,
+                                                        Text.width()));
+    }
+
+private:
+    TListBox* FList;
+};
+
+} // namespace
+
+TListBox::TListBox(QWidget* Parent) : QListView(Parent), FModel(new TListBoxModel(this)) {
+    setModel(FModel);
+    setItemDelegate(new TLineDelegate(this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    QPalette Colors = palette();
+    for (auto Group : {QPalette::Active, QPalette::Inactive}) {
+        Colors.setColor(Group, QPalette::Highlight, ColorToQColor(clHighlight));
+        Colors.setColor(Group, QPalette::HighlightedText, ColorToQColor(clHighlightText));
+    }
+    setPalette(Colors);
+}
+
+TListBox::~TListBox() = default;
+
+void TListBox::Clear() { FModel->Clear(); }
+
+void TListBox::BeginUpdate() {
+    FModel->BeginUpdate();
+    setUpdatesEnabled(false);
+}
+
+void TListBox::EndUpdate() {
+    FModel->EndUpdate();
+    setUpdatesEnabled(true);
+}
+
+void TListBox::AddObject(const QString& Text, void* Object) { FModel->Add(Text, Object); }
+
+void TListBox::SetLines(const QStringList& Lines) {
+    Clear();
+    BeginUpdate();
+    for (const QString& Line : Lines)
+        AddObject(Line, nullptr);
+    EndUpdate();
+}
+
+QStringList TListBox::Lines() const {
+    QStringList Result;
+    for (int I = 0; I < Count(); ++I)
+        Result << Items(I);
+    return Result;
+}
+
+int TListBox::Count() const { return FModel->rowCount(); }
+
+QString TListBox::Items(int Index) const { return FModel->Line(Index).Text; }
+
+void* TListBox::Objects(int Index) const { return FModel->Line(Index).Object; }
+
+int TListBox::ItemIndex() const {
+    const QModelIndex Current = currentIndex();
+    return Current.isValid() && selectionModel()->isSelected(Current) ? Current.row() : -1;
+}
+
+void TListBox::SetItemIndex(int Index) {
+    if (Index < 0 || Index >= Count()) {
+        clearSelection();
+        setCurrentIndex({});
+        return;
+    }
+    const QModelIndex Line = FModel->index(Index);
+    selectionModel()->setCurrentIndex(Line, QItemSelectionModel::ClearAndSelect);
+    scrollTo(Line);
+}
+
+void TListBox::SetColor(TColor Color) {
+    QPalette Colors = palette();
+    Colors.setColor(QPalette::Base, ColorToQColor(Color));
+    setPalette(Colors);
+}
+
+void TListBox::SetItemHeight(int Height) {
+    FItemHeight = Height;
+    doItemsLayout();
+}
+
+void TListBox::keyPressEvent(QKeyEvent* Event) {
+    if (OnKeyDown) {
+        Word Key = KeyCodeOf(*Event);
+        const TShiftState Shift = ShiftStateOf(*Event);
+        Application->Guard([&] { OnKeyDown(this, Key, Shift); });
+    }
+    QListView::keyPressEvent(Event);
+}
+
+void TListBox::currentChanged(const QModelIndex& Current, const QModelIndex& Previous) {
+    QListView::currentChanged(Current, Previous);
+    if (Current.isValid())
+        scrollTo(Current);
+}
