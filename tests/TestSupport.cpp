@@ -136,3 +136,48 @@ std::string MakeSong(const std::string& Path, double Seconds) {
     }
     return Path;
 }
+
+#include "tunlaAlbumList.h"
+#include "tunlaArtistList.h"
+#include "tunlaMainForm.h"
+#include "tunlaPlayAlbum.h"
+
+#include <QTest>
+
+TScreens::TScreens(const std::string& MusicRoot)
+    : FOldDirs(qgetenv("XDG_CONFIG_DIRS")), FOldHome(qgetenv("XDG_CONFIG_HOME")) {
+    std::string Escaped;
+    for (char C : MusicRoot) {
+        if (C == '\\' || C == '"')
+            Escaped += '\\';
+        Escaped += C;
+    }
+    FConfig.WriteFile("tunla/tunla.reg",
+                      "[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n\"MusicRoot\"=\"" + Escaped + "\"\n");
+    FConfig.WriteFile("tunla/mpv.conf", "ao=null\n");
+    qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(FConfig.Path()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(FConfig.Path()));
+    Application->CreateForm(frmTunlaMainForm);
+    Application->CreateForm(frmAlbumList);
+    Application->CreateForm(frmPlayAlbum);
+    Application->CreateForm(frmArtistList);
+    frmTunlaMainForm->Show();
+    (void)QTest::qWaitForWindowActive(frmTunlaMainForm);
+}
+
+TScreens::~TScreens() {
+    Application->DestroyForms();
+    frmTunlaMainForm = nullptr;
+    frmAlbumList = nullptr;
+    frmPlayAlbum = nullptr;
+    frmArtistList = nullptr;
+    qputenv("XDG_CONFIG_DIRS", FOldDirs);
+    qputenv("XDG_CONFIG_HOME", FOldHome);
+}
+
+TNullAudio::TNullAudio() : FOldHome(qgetenv("XDG_CONFIG_HOME")) {
+    FConfig.WriteFile("tunla/mpv.conf", "ao=null\n");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(FConfig.Path()));
+}
+
+TNullAudio::~TNullAudio() { qputenv("XDG_CONFIG_HOME", FOldHome); }

@@ -63,3 +63,30 @@ template <class F> bool WaitFor(F Done, int TimeoutMs) {
     }
     return true;
 }
+
+/// The program's four screens, made as the program makes them at start-up, with settings of
+/// the test's own: MusicRoot names the music root, and the player plays to mpv's null output.
+/// The main screen is shown and active. Everything is destroyed with the object.
+class TScreens {
+public:
+    explicit TScreens(const std::string& MusicRoot);
+    ~TScreens();
+    TScreens(const TScreens&) = delete;
+    TScreens& operator=(const TScreens&) = delete;
+
+private:
+    TTempDir FConfig;
+    QByteArray FOldDirs, FOldHome;
+};
+
+/// Settings for a player made outside TScreens: mpv's null output, in a config folder of
+/// its own (XDG_CONFIG_HOME), while the object lives.
+class TNullAudio {
+public:
+    TNullAudio();
+    ~TNullAudio();
+
+private:
+    TTempDir FConfig;
+    QByteArray FOldHome;
+};
