@@ -1,1 +1,125 @@
 #include "platform/Image.h"
+
+#include "platform/Exceptions.h"
+
+#include <QFile>
+#include <QPainter>
+#include <cmath>
+
+TImage::TImage(QWidget* Parent) : QWidget(Parent) {}
+
+void TImage::SetStretch(bool Value) {
+    FStretch = Value;
+    update();
+}
+
+void TImage::SetProportional(bool Value) {
+    FProportional = Value;
+    update();
+}
+
+TFit TImage::Fit() const {
+    if (FStretch && FProportional)
+        return TFit::Proportional;
+    return FStretch ? TFit::Stretch : TFit::None;
+}
+
+QSize TImage::TargetSize() const {
+    const qreal Ratio = devicePixelRatioF();
+    return {qRound(width() * Ratio), qRound(height() * Ratio)};
+}
+
+namespace {
+
+// A picture scaled to the control is made in device pixels and marked so, to stay sharp on
+// a scaled screen. One drawn at its own size counts its pixels as the layout's pixels, so a
+// background still covers the whole screen.
+void MarkRatio(QImage& Picture, TFit Fit, qreal Ratio) {
+    if (Fit != TFit::None)
+        Picture.setDevicePixelRatio(Ratio);
+}
+
+} // namespace
+
+void TImage::LoadFromFile(const std::string& FileName) {
+    QImage Picture = LoadPicture(FileName, TargetSize(), Fit());
+    MarkRatio(Picture, Fit(), devicePixelRatioF());
+    FBitmap = std::move(Picture);
+    std::vector<unsigned char>().swap(FPending);
+    FPendingName.clear();
+    FResource.clear();
+    update();
+}
+
+void TImage::LoadFromFileDeferred(const std::string& FileName) {
+    std::vector<unsigned char> Bytes = ReadPictureFile(FileName);
+    FPending.swap(Bytes);
+    FPendingName = FileName;
+    FBitmap = QImage();
+    FResource.clear();
+    update();
+}
+
+void TImage::Decode() {
+    if (!DecodePending())
+        return;
+    std::vector<unsigned char> Bytes;
+    Bytes.swap(FPending);
+    const std::string Name = std::move(FPendingName);
+    FPendingName.clear();
+    try {
+        QImage Picture = DecodePicture(Name, Bytes.data(), Bytes.size(), TargetSize(), Fit());
+        MarkRatio(Picture, Fit(), devicePixelRatioF());
+        FBitmap = std::move(Picture);
+    } catch (const std::exception&) {
+        // Runs while painting: a cover that cannot be decoded just shows no picture.
+        FBitmap = QImage();
+    }
+}
+
+void TImage::LoadFromResource(const QString& Path) {
+    QFile File(Path);
+    if (!File.open(QIODevice::ReadOnly))
+        throw EPictureError("cannot open picture " + Path.toStdString());
+    const QByteArray Data = File.readAll();
+    FBitmap =
+        DecodePicture(Path.toStdString(), reinterpret_cast<const unsigned char*>(Data.constData()),
+                      static_cast<std::size_t>(Data.size()), QSize(), TFit::None);
+    std::vector<unsigned char>().swap(FPending);
+    FPendingName.clear();
+    FResource = Path;
+    update();
+}
+
+void TImage::Clear() {
+    FBitmap = QImage();
+    std::vector<unsigned char>().swap(FPending);
+    FPendingName.clear();
+    FResource.clear();
+    update();
+}
+
+QRect TImage::DrawnRect() const {
+    if (FBitmap.isNull())
+        return {};
+    const QSize Own = FBitmap.deviceIndependentSize().toSize();
+    switch (Fit()) {
+    case TFit::Stretch:
+        return rect();
+    case TFit::Proportional:
+        return {QPoint(0, 0), DrawnSize(Own, size(), TFit::Proportional)};
+    case TFit::None:
+        break;
+    }
+    return {QPoint(0, 0), Own};
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+    if (DecodePending())
+        Decode();
+    if (FBitmap.isNull())
+        return;
+    QPainter Painter(this);
+    Painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    Painter.drawImage(QRectF(DrawnRect()), FBitmap);
+}

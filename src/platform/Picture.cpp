@@ -1,1 +1,339 @@
 #include "platform/Picture.h"
+
+#include "platform/Exceptions.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <jpeglib.h>
+
+namespace {
+
+std::atomic<long long> DecodeCount{0};
+// Only the user-interface thread decodes; the size is a hook for tests and benchmarks.
+QSize LastDecodeSize;
+
+// A progressive or arithmetic file can hold thousands of tiny scans, each a pass over the
+// whole picture; real encoders write about a dozen.
+constexpr int MaxJpegScans = 500;
+
+bool IsRegularFile(const char* Name) {
+    struct stat Info {};
+    return ::stat(Name, &Info) == 0 && S_ISREG(Info.st_mode);
+}
+
+unsigned char FoldCase(unsigned char C) {
+    return C >= 'A' && C <= 'Z' ? C - 'A' + 'a' : C;
+}
+
+bool SameIgnoringCase(const char* A, const std::string& B) {
+    const std::size_t Length = std::strlen(A);
+    if (Length != B.size())
+        return false;
+    for (std::size_t I = 0; I < Length; ++I)
+        if (FoldCase(static_cast<unsigned char>(A[I])) !=
+            FoldCase(static_cast<unsigned char>(B[I])))
+            return false;
+    return true;
+}
+
+struct TCloseFile {
+    int Handle;
+    ~TCloseFile() { ::close(Handle); }
+};
+
+// --- libjpeg, kept apart: longjmp must not skip a C++ destructor, so everything between
+// setjmp and the last libjpeg call is plain C data.
+
+struct TJpegError {
+    jpeg_error_mgr Pub;
+    std::jmp_buf Jump;
+    char Message[JMSG_LENGTH_MAX];
+};
+
+struct TRawPicture {
+    unsigned char* Pixels; // malloc'ed, Format_RGB32 rows of Width * 4 bytes
+    int Width, Height;     // as decoded
+    int ImageWidth, ImageHeight;
+    char Message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void JpegFail(j_common_ptr Info) {
+    TJpegError* Err = reinterpret_cast<TJpegError*>(Info->err);
+    (*Info->err->format_message)(Info, Err->Message);
+    std::longjmp(Err->Jump, 1);
+}
+
+// Warnings mean corrupt or missing data that libjpeg would paint grey: a failed load here.
+void JpegMessage(j_common_ptr Info, int Level) {
+    if (Level < 0)
+        JpegFail(Info);
+}
+
+void JpegProgress(j_common_ptr Info) {
+    j_decompress_ptr Decompress = reinterpret_cast<j_decompress_ptr>(Info);
+    if (Decompress->input_scan_number > MaxJpegScans) {
+        TJpegError* Err = reinterpret_cast<TJpegError*>(Info->err);
+        std::snprintf(Err->Message, sizeof Err->Message, "too many scans");
+        std::longjmp(Err->Jump, 1);
+    }
+}
+
+// Adobe's programs store CMYK inverted (0 is full ink).
+void CmykToRgb32(unsigned char* Pixels, std::size_t Count, bool Inverted) {
+    std::uint32_t* Out = reinterpret_cast<std::uint32_t*>(Pixels);
+    for (std::size_t I = 0; I < Count; ++I) {
+        const unsigned char* P = Pixels + I * 4;
+        unsigned C = P[0], M = P[1], Y = P[2], K = P[3];
+        if (!Inverted) {
+            C = 255 - C;
+            M = 255 - M;
+            Y = 255 - Y;
+            K = 255 - K;
+        }
+        const std::uint32_t R = C * K / 255, G = M * K / 255, B = Y * K / 255;
+        Out[I] = 0xff000000u | (R << 16) | (G << 8) | B;
+    }
+}
+
+void FitInto(int W, int H, int TargetW, int TargetH, TFit Fit, int* OutW, int* OutH) {
+    if (Fit == TFit::None || TargetW <= 0 || TargetH <= 0 || W <= 0 || H <= 0) {
+        *OutW = W;
+        *OutH = H;
+        return;
+    }
+    if (Fit == TFit::Stretch) {
+        *OutW = TargetW;
+        *OutH = TargetH;
+        return;
+    }
+    long long FitW, FitH;
+    if (W > H) {
+        FitW = TargetW;
+        FitH = static_cast<long long>(TargetW) * H / W;
+        if (FitH > TargetH) {
+            FitH = TargetH;
+            FitW = static_cast<long long>(TargetH) * W / H;
+        }
+    } else {
+        FitH = TargetH;
+        FitW = static_cast<long long>(TargetH) * W / H;
+        if (FitW > TargetW) {
+            FitW = TargetW;
+            FitH = static_cast<long long>(TargetW) * H / W;
+        }
+    }
+    // A sliver of a picture still shows as one pixel rather than as nothing.
+    *OutW = static_cast<int>(std::max(FitW, 1LL));
+    *OutH = static_cast<int>(std::max(FitH, 1LL));
+}
+
+bool DecodeJpeg(const unsigned char* Data, std::size_t Size, int TargetW, int TargetH, TFit Fit,
+                TRawPicture* Out) {
+    jpeg_decompress_struct Info;
+    TJpegError Err;
+    jpeg_progress_mgr Progress;
+    std::memset(&Info, 0, sizeof Info);
+    std::memset(&Progress, 0, sizeof Progress);
+    Info.err = jpeg_std_error(&Err.Pub);
+    Err.Pub.error_exit = JpegFail;
+    Err.Pub.emit_message = JpegMessage;
+    Err.Message[0] = 0;
+    Out->Pixels = nullptr;
+    if (setjmp(Err.Jump)) {
+        std::snprintf(Out->Message, sizeof Out->Message, "%s", Err.Message);
+        jpeg_destroy_decompress(&Info);
+        std::free(Out->Pixels);
+        Out->Pixels = nullptr;
+        return false;
+    }
+    jpeg_create_decompress(&Info);
+    Progress.progress_monitor = JpegProgress;
+    Info.progress = &Progress;
+    jpeg_mem_src(&Info, Data, static_cast<unsigned long>(Size));
+    jpeg_read_header(&Info, TRUE);
+
+    Out->ImageWidth = static_cast<int>(Info.image_width);
+    Out->ImageHeight = static_cast<int>(Info.image_height);
+    if (static_cast<long long>(Info.image_width) * Info.image_height > MaxPicturePixels) {
+        std::snprintf(Err.Message, sizeof Err.Message, "picture too large (%u x %u)",
+                      Info.image_width, Info.image_height);
+        std::longjmp(Err.Jump, 1);
+    }
+    const bool Cmyk = Info.jpeg_color_space == JCS_CMYK || Info.jpeg_color_space == JCS_YCCK;
+    // Format_RGB32 is 0xffRRGGBB in native byte order.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    Info.out_color_space = Cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+#else
+    Info.out_color_space = Cmyk ? JCS_CMYK : JCS_EXT_ARGB;
+#endif
+
+    int NeedW, NeedH;
+    FitInto(Out->ImageWidth, Out->ImageHeight, TargetW, TargetH, Fit, &NeedW, &NeedH);
+    // Never an 8ths scale that only rounds up to the full size of a tiny picture.
+    const bool Full = NeedW >= Out->ImageWidth && NeedH >= Out->ImageHeight;
+    for (unsigned Scale = Full ? 8 : 1; Scale <= 8; ++Scale) {
+        Info.scale_num = Scale;
+        Info.scale_denom = 8;
+        jpeg_calc_output_dimensions(&Info);
+        if (static_cast<int>(Info.output_width) >= NeedW &&
+            static_cast<int>(Info.output_height) >= NeedH)
+            break;
+    }
+
+    jpeg_start_decompress(&Info);
+    const std::size_t Stride = static_cast<std::size_t>(Info.output_width) * 4;
+    Out->Pixels = static_cast<unsigned char*>(std::malloc(Stride * Info.output_height));
+    if (!Out->Pixels) {
+        std::snprintf(Err.Message, sizeof Err.Message, "out of memory");
+        std::longjmp(Err.Jump, 1);
+    }
+    while (Info.output_scanline < Info.output_height) {
+        JSAMPROW Rows[16];
+        const JDIMENSION Count =
+            std::min<JDIMENSION>(16, Info.output_height - Info.output_scanline);
+        for (JDIMENSION I = 0; I < Count; ++I)
+            Rows[I] = Out->Pixels + (Info.output_scanline + I) * Stride;
+        jpeg_read_scanlines(&Info, Rows, Count);
+    }
+    jpeg_finish_decompress(&Info);
+    if (Cmyk)
+        CmykToRgb32(Out->Pixels, static_cast<std::size_t>(Info.output_width) * Info.output_height,
+                    Info.saw_Adobe_marker);
+    Out->Width = static_cast<int>(Info.output_width);
+    Out->Height = static_cast<int>(Info.output_height);
+    jpeg_destroy_decompress(&Info);
+    return true;
+}
+
+QImage DecodeJpegPicture(const unsigned char* Data, std::size_t Size, QSize Target, TFit Fit) {
+    ++DecodeCount;
+    if (Size == 0)
+        throw EPictureError("empty picture file");
+    TRawPicture Raw;
+    if (!DecodeJpeg(Data, Size, Target.width(), Target.height(), Fit, &Raw))
+        throw EPictureError(std::string("cannot decode picture: ") + Raw.Message);
+    LastDecodeSize = QSize(Raw.Width, Raw.Height);
+
+    QImage Decoded(
+        Raw.Pixels, Raw.Width, Raw.Height, static_cast<qsizetype>(Raw.Width) * 4,
+        QImage::Format_RGB32, [](void* Pixels) { std::free(Pixels); }, Raw.Pixels);
+    if (Decoded.isNull()) {
+        std::free(Raw.Pixels);
+        throw EPictureError("out of memory for picture");
+    }
+    const QSize Drawn = DrawnSize(QSize(Raw.ImageWidth, Raw.ImageHeight), Target, Fit);
+    if (Decoded.size() == Drawn)
+        return Decoded;
+    QImage Scaled = Decoded.scaled(Drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (Scaled.isNull())
+        throw EPictureError("out of memory for picture");
+    return Scaled;
+}
+
+std::string Extension(const std::string& FileName) {
+    const std::size_t Slash = FileName.rfind('/');
+    const std::size_t Dot = FileName.rfind('.');
+    if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash))
+        return {};
+    std::string Result = FileName.substr(Dot);
+    for (char& C : Result)
+        C = static_cast<char>(FoldCase(static_cast<unsigned char>(C)));
+    return Result;
+}
+
+} // namespace
+
+std::string ResolveFileName(const std::string& FileName) {
+    struct stat Info {};
+    if (FileName.empty() || ::lstat(FileName.c_str(), &Info) == 0)
+        return FileName;
+    const std::size_t Slash = FileName.rfind('/');
+    const std::string Prefix =
+        Slash == std::string::npos ? std::string() : FileName.substr(0, Slash + 1);
+    const std::string Base = FileName.substr(Prefix.size());
+    if (Base.empty())
+        return FileName;
+    const std::unique_ptr<DIR, int (*)(DIR*)> Dir(::opendir(Prefix.empty() ? "." : Prefix.c_str()),
+                                                  ::closedir);
+    if (!Dir)
+        return FileName;
+    std::string Found;
+    while (const dirent* Entry = ::readdir(Dir.get()))
+        if (SameIgnoringCase(Entry->d_name, Base) && (Found.empty() || Found > Entry->d_name))
+            Found = Entry->d_name;
+    return Found.empty() ? FileName : Prefix + Found;
+}
+
+std::vector<unsigned char> ReadPictureFile(const std::string& FileName) {
+    const std::string Name = ResolveFileName(FileName);
+    // Checked before opening too, so that no device is ever opened.
+    if (!IsRegularFile(Name.c_str())) {
+        struct stat Info {};
+        if (::stat(Name.c_str(), &Info) != 0)
+            throw EPictureError("cannot open picture " + Name + ": " + std::strerror(errno));
+        throw EPictureError("not a picture file: " + Name);
+    }
+    const int Handle = ::open(Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (Handle < 0)
+        throw EPictureError("cannot open picture " + Name + ": " + std::strerror(errno));
+    const TCloseFile Closer{Handle};
+    struct stat Info {};
+    if (::fstat(Handle, &Info) != 0 || !S_ISREG(Info.st_mode))
+        throw EPictureError("not a picture file: " + Name);
+    if (static_cast<unsigned long long>(Info.st_size) > MaxPictureFileSize)
+        throw EPictureError("picture file too large: " + Name);
+
+    std::vector<unsigned char> Bytes(static_cast<std::size_t>(Info.st_size));
+    std::size_t Done = 0;
+    while (Done < Bytes.size()) {
+        const ssize_t Got = ::read(Handle, Bytes.data() + Done, Bytes.size() - Done);
+        if (Got < 0 && errno == EINTR)
+            continue;
+        if (Got < 0)
+            throw EPictureError("cannot read picture " + Name + ": " + std::strerror(errno));
+        if (Got == 0)
+            break;
+        Done += static_cast<std::size_t>(Got);
+    }
+    Bytes.resize(Done);
+    return Bytes;
+}
+
+QSize DrawnSize(QSize Picture, QSize Target, TFit Fit) {
+    int W, H;
+    FitInto(Picture.width(), Picture.height(), Target.width(), Target.height(), Fit, &W, &H);
+    return {W, H};
+}
+
+QImage DecodePicture(const std::string& FileName, const unsigned char* Data, std::size_t Size,
+                     QSize Target, TFit Fit) {
+    const std::string Kind = Extension(FileName);
+    if (Kind != ".jpg" && Kind != ".jpeg")
+        throw EPictureError("not a picture of a known kind: " + FileName);
+    return DecodeJpegPicture(Data, Size, Target, Fit);
+}
+
+QImage LoadPicture(const std::string& FileName, QSize Target, TFit Fit) {
+    const std::vector<unsigned char> Bytes = ReadPictureFile(FileName);
+    return DecodePicture(FileName, Bytes.data(), Bytes.size(), Target, Fit);
+}
+
+long long PictureDecodeCount() {
+    return DecodeCount;
+}
+
+QSize LastPictureDecodeSize() {
+    return LastDecodeSize;
+}

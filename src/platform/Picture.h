@@ -35,8 +35,17 @@ std::vector<unsigned char> ReadPictureFile(const std::string& FileName);
 QImage DecodePicture(const std::string& FileName, const unsigned char* Data, std::size_t Size,
                      QSize Target, TFit Fit);
 
+/// The size a Picture is drawn at within Target (see TFit). Proportional: a picture wider than
+/// high takes Target's width and the height that keeps its proportions, any other takes
+/// Target's height; the scaled side is truncated, and shrunk further should it not fit. An
+/// empty Target draws the picture at its own size.
+QSize DrawnSize(QSize Picture, QSize Target, TFit Fit);
+
 /// ReadPictureFile then DecodePicture.
 QImage LoadPicture(const std::string& FileName, QSize Target, TFit Fit);
 
 /// The number of pictures decoded so far in this process (for tests and benchmarks).
 long long PictureDecodeCount();
+/// The size the last JPEG came out of the decoder at, before smooth scaling (for tests and
+/// benchmarks).
+QSize LastPictureDecodeSize();

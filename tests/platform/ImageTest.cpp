@@ -1,0 +1,125 @@
+#include "TestSupport.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Image.h"
+
+#include <QPalette>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr QRgb Blue = 0xFF3080C0;
+constexpr QRgb Orange = 0xFFE08020;
+constexpr QRgb Green = 0xFF10A040; // the parent's own colour
+
+bool Near(QRgb A, QRgb B) {
+    return std::abs(qRed(A) - qRed(B)) <= 12 && std::abs(qGreen(A) - qGreen(B)) <= 12 &&
+           std::abs(qBlue(A) - qBlue(B)) <= 12;
+}
+
+// A picture control on a parent that paints itself green, so that what the control leaves
+// unpainted shows.
+class ImageTest : public testing::Test {
+protected:
+    ImageTest() {
+        QPalette Palette;
+        Palette.setColor(QPalette::Window, QColor::fromRgb(Green));
+        Parent.setPalette(Palette);
+        Parent.setAutoFillBackground(true);
+        Parent.resize(400, 400);
+        Image->setGeometry(0, 0, 300, 300);
+    }
+    std::string Jpeg(const std::string& Name, int W, int H, QRgb Color) {
+        const std::string Path = Dir.WriteFile(Name);
+        WriteJpeg(Path, W, H, Color);
+        return Path;
+    }
+    QRgb Shown(int X, int Y) { return Parent.grab().toImage().pixel(X, Y); }
+
+    TTempDir Dir;
+    QWidget Parent;
+    TImage* Image = new TImage(&Parent);
+};
+
+} // namespace
+
+TEST_F(ImageTest, FailedLoadKeepsThePictureShownBefore) {
+    Image->SetStretch(true);
+    Image->LoadFromFile(Jpeg("a/Folder.jpg", 64, 64, Blue));
+    const qint64 Before = Image->Bitmap().cacheKey();
+    const std::string Jpeg = JpegBytes(64, 64, Orange);
+    const std::string Cut = Dir.WriteFile("cut/Folder.jpg", Jpeg.substr(0, Jpeg.size() / 2));
+
+    EXPECT_THROW(Image->LoadFromFile(Dir.At("none/Folder.jpg")), EPictureError);
+    EXPECT_THROW(Image->LoadFromFile(Cut), EPictureError);
+    EXPECT_THROW(Image->LoadFromFileDeferred(Dir.At("none/Folder.jpg")), EPictureError);
+    EXPECT_THROW(Image->LoadFromResource(":/backgrounds/none.jpg"), EPictureError);
+    EXPECT_EQ(Image->Bitmap().cacheKey(), Before);
+    EXPECT_TRUE(Near(Shown(150, 150), Blue));
+}
+
+TEST_F(ImageTest, DeferredLoadDecodesWhenDrawn) {
+    Image->SetStretch(true);
+    Image->LoadFromFile(Jpeg("old/Folder.jpg", 64, 64, Orange));
+    Image->LoadFromFileDeferred(Jpeg("a/Folder.jpg", 1600, 1600, Blue));
+    EXPECT_TRUE(Image->DecodePending());
+    EXPECT_TRUE(Image->HasPicture());
+    EXPECT_TRUE(Image->Bitmap().isNull());
+
+    EXPECT_TRUE(Near(Shown(150, 150), Blue));
+    EXPECT_FALSE(Image->DecodePending());
+    EXPECT_EQ(Image->Bitmap().size(), QSize(300, 300));
+    EXPECT_EQ(LastPictureDecodeSize(), QSize(400, 400));
+}
+
+TEST_F(ImageTest, DeferredPictureThatCannotBeDecodedShowsNothing) {
+    const std::string Jpeg = JpegBytes(64, 64, Blue);
+    Image->LoadFromFileDeferred(Dir.WriteFile("cut/Folder.jpg", Jpeg.substr(0, Jpeg.size() / 2)));
+    EXPECT_TRUE(Image->DecodePending());
+    EXPECT_NO_THROW(Image->Decode());
+    EXPECT_FALSE(Image->DecodePending());
+    EXPECT_FALSE(Image->HasPicture());
+    EXPECT_TRUE(Near(Shown(10, 10), Green));
+}
+
+TEST_F(ImageTest, PictureIsDrawnFromTheTopLeftAsTheFlagsSay) {
+    const struct {
+        bool Stretch, Proportional;
+        QSize Picture;
+        QRect Drawn;
+    } Cases[] = {
+        {true, true, {400, 200}, {0, 0, 300, 150}}, {true, true, {200, 400}, {0, 0, 150, 300}},
+        {true, true, {100, 50}, {0, 0, 300, 150}},  {true, false, {400, 200}, {0, 0, 300, 300}},
+        {false, false, {120, 80}, {0, 0, 120, 80}}, {false, true, {120, 80}, {0, 0, 120, 80}},
+    };
+    int N = 0;
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(testing::Message() << "case " << N);
+        Image->SetStretch(Case.Stretch);
+        Image->SetProportional(Case.Proportional);
+        Image->LoadFromFile(Jpeg("c" + std::to_string(N++) + "/Folder.jpg", Case.Picture.width(),
+                                 Case.Picture.height(), Blue));
+        EXPECT_EQ(Image->DrawnRect(), Case.Drawn);
+        const QImage Screen = Parent.grab().toImage();
+        const QRect Drawn = Case.Drawn;
+        EXPECT_TRUE(Near(Screen.pixel(Drawn.right() - 2, Drawn.bottom() - 2), Blue));
+        // No background of its own: the parent shows beside and below the picture.
+        if (Drawn.bottom() < 299) {
+            EXPECT_TRUE(Near(Screen.pixel(5, Drawn.bottom() + 5), Green));
+        }
+        if (Drawn.right() < 299) {
+            EXPECT_TRUE(Near(Screen.pixel(Drawn.right() + 5, 5), Green));
+        }
+    }
+}
+
+TEST_F(ImageTest, ResourceBackgroundLoadsAtItsOwnSize) {
+    Image->setGeometry(0, 0, 800, 600);
+    Image->LoadFromResource(":/backgrounds/main.jpg");
+    EXPECT_EQ(Image->Resource(), ":/backgrounds/main.jpg");
+    EXPECT_EQ(Image->Bitmap().size(), QSize(800, 600));
+    EXPECT_EQ(Image->DrawnRect(), QRect(0, 0, 800, 600));
+    Image->Clear();
+    EXPECT_FALSE(Image->HasPicture());
+    EXPECT_TRUE(Image->Resource().isEmpty());
+}

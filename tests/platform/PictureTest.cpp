@@ -1,0 +1,209 @@
+#include "TestSupport.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Picture.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+// Each channel apart, so swapped channels or un-inverted CMYK show.
+constexpr QRgb Blue = 0xFF3080C0;
+
+void ExpectNear(QRgb Actual, QRgb Expected, const char* What) {
+    SCOPED_TRACE(What);
+    EXPECT_NEAR(qRed(Actual), qRed(Expected), 12);
+    EXPECT_NEAR(qGreen(Actual), qGreen(Expected), 12);
+    EXPECT_NEAR(qBlue(Actual), qBlue(Expected), 12);
+    EXPECT_EQ(qAlpha(Actual), 255);
+}
+
+QImage Decode(const std::string& Bytes, QSize Target = {}, TFit Fit = TFit::None,
+              const std::string& Name = "Folder.jpg") {
+    return DecodePicture(Name, reinterpret_cast<const unsigned char*>(Bytes.data()), Bytes.size(),
+                         Target, Fit);
+}
+
+// A valid JPEG whose frame header claims another size.
+std::string WithFrameSize(std::string Bytes, int Width, int Height) {
+    for (std::size_t I = 2; I + 9 < Bytes.size(); ++I)
+        if (static_cast<unsigned char>(Bytes[I]) == 0xFF &&
+            static_cast<unsigned char>(Bytes[I + 1]) == 0xC0) {
+            Bytes[I + 5] = static_cast<char>(Height >> 8);
+            Bytes[I + 6] = static_cast<char>(Height & 0xFF);
+            Bytes[I + 7] = static_cast<char>(Width >> 8);
+            Bytes[I + 8] = static_cast<char>(Width & 0xFF);
+            return Bytes;
+        }
+    ADD_FAILURE() << "no SOF0 marker";
+    return Bytes;
+}
+
+std::string PngBytes() {
+    QImage Picture(32, 32, QImage::Format_RGB32);
+    Picture.fill(Blue);
+    QByteArray Data;
+    QBuffer Buffer(&Data);
+    Buffer.open(QIODevice::WriteOnly);
+    Picture.save(&Buffer, "PNG");
+    return Data.toStdString();
+}
+
+} // namespace
+
+TEST(Picture, EveryJpegKindDecodesItsColour) {
+    const int Grey = qGray(Blue);
+    const struct {
+        TJpegKind Kind;
+        const char* Name;
+        QRgb Expected;
+    } Cases[] = {
+        {TJpegKind::Baseline, "baseline", Blue},
+        {TJpegKind::Progressive, "progressive", Blue},
+        {TJpegKind::Arithmetic, "arithmetic", Blue},
+        {TJpegKind::Grey, "grey", qRgb(Grey, Grey, Grey)},
+        {TJpegKind::Cmyk, "cmyk", Blue},
+        {TJpegKind::AdobeCmyk, "adobe cmyk", Blue},
+        {TJpegKind::Ycck, "ycck", Blue},
+    };
+    for (const auto& Case : Cases) {
+        const std::string Bytes = JpegBytes(64, 48, Blue, Case.Kind);
+        const QImage Full = Decode(Bytes);
+        ASSERT_EQ(Full.size(), QSize(64, 48)) << Case.Name;
+        ExpectNear(Full.pixel(32, 24), Case.Expected, Case.Name);
+        // Scaled in the decoder and then smoothly: the colour stays.
+        const QImage Small = Decode(Bytes, {20, 10}, TFit::Stretch);
+        ASSERT_EQ(Small.size(), QSize(20, 10)) << Case.Name;
+        ExpectNear(Small.pixel(10, 5), Case.Expected, Case.Name);
+    }
+}
+
+TEST(Picture, DecodesAtTheSmallestScaleThatCoversTheDrawnSize) {
+    const struct {
+        QSize Picture, Target;
+        TFit Fit;
+        QSize Decoded, Drawn;
+    } Cases[] = {
+        {{1600, 1600}, {150, 150}, TFit::Stretch, {200, 200}, {150, 150}},
+        {{1500, 1500}, {150, 150}, TFit::Stretch, {188, 188}, {150, 150}},
+        {{800, 600}, {150, 150}, TFit::Stretch, {200, 150}, {150, 150}},
+        {{400, 200}, {300, 300}, TFit::Proportional, {300, 150}, {300, 150}},
+        {{200, 400}, {300, 300}, TFit::Proportional, {150, 300}, {150, 300}},
+        {{401, 199}, {300, 300}, TFit::Proportional, {301, 150}, {300, 148}},
+        {{100, 100}, {300, 300}, TFit::Proportional, {100, 100}, {300, 300}},
+        {{800, 600}, {150, 150}, TFit::None, {800, 600}, {800, 600}},
+        {{800, 600}, {}, TFit::Stretch, {800, 600}, {800, 600}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(testing::Message()
+                     << Case.Picture.width() << "x" << Case.Picture.height() << " at "
+                     << Case.Target.width() << "x" << Case.Target.height());
+        const long long Before = PictureDecodeCount();
+        const QImage Picture = Decode(JpegBytes(Case.Picture.width(), Case.Picture.height(), Blue),
+                                      Case.Target, Case.Fit);
+        EXPECT_EQ(PictureDecodeCount(), Before + 1);
+        EXPECT_EQ(LastPictureDecodeSize(), Case.Decoded);
+        EXPECT_EQ(Picture.size(), Case.Drawn);
+    }
+}
+
+TEST(Picture, ProportionalFitsAnyTarget) {
+    EXPECT_EQ(DrawnSize({400, 200}, {300, 100}, TFit::Proportional), QSize(200, 100));
+    EXPECT_EQ(DrawnSize({200, 400}, {100, 300}, TFit::Proportional), QSize(100, 200));
+    EXPECT_EQ(DrawnSize({3000, 1}, {300, 300}, TFit::Proportional), QSize(300, 1));
+}
+
+TEST(Picture, BadFilesFailFast) {
+    TTempDir Dir;
+    const std::string Jpeg = JpegBytes(256, 256, Blue);
+    const std::string Png = PngBytes();
+    const struct {
+        const char* Name;
+        std::string (*Make)(const TTempDir&, const std::string& Jpeg, const std::string& Png);
+    } Cases[] = {
+        {"missing", [](const TTempDir& D, const std::string&,
+                       const std::string&) { return D.At("none/Folder.jpg"); }},
+        {"truncated",
+         [](const TTempDir& D, const std::string& J, const std::string&) {
+             return D.WriteFile("cut/Folder.jpg", J.substr(0, J.size() / 2));
+         }},
+        {"empty", [](const TTempDir& D, const std::string&,
+                     const std::string&) { return D.WriteFile("empty/Folder.jpg"); }},
+        {"png named jpg", [](const TTempDir& D, const std::string&,
+                             const std::string& P) { return D.WriteFile("png/Folder.jpg", P); }},
+        {"png", [](const TTempDir& D, const std::string&,
+                   const std::string& P) { return D.WriteFile("png/cover.png", P); }},
+        {"jpeg named png", [](const TTempDir& D, const std::string& J,
+                              const std::string&) { return D.WriteFile("misnamed/cover.png", J); }},
+        {"huge frame",
+         [](const TTempDir& D, const std::string& J, const std::string&) {
+             return D.WriteFile("huge/Folder.jpg", WithFrameSize(J, 65000, 65000));
+         }},
+        {"fifo",
+         [](const TTempDir& D, const std::string&, const std::string&) {
+             const std::string Name = D.MakeDir("fifo") + "/Folder.jpg";
+             EXPECT_EQ(::mkfifo(Name.c_str(), 0600), 0);
+             return Name;
+         }},
+        {"link to /dev/zero",
+         [](const TTempDir& D, const std::string&, const std::string&) {
+             const std::string Name = D.MakeDir("zero") + "/Folder.jpg";
+             std::filesystem::create_symlink("/dev/zero", Name);
+             return Name;
+         }},
+        {"folder", [](const TTempDir& D, const std::string&,
+                      const std::string&) { return D.MakeDir("dir/Folder.jpg"); }},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const std::string Name = Case.Make(Dir, Jpeg, Png);
+        EXPECT_THROW(LoadPicture(Name, {150, 150}, TFit::Stretch), EPictureError);
+    }
+    // The frame size is refused before the decoder allocates anything for it.
+    try {
+        Decode(WithFrameSize(Jpeg, 65000, 65000));
+        ADD_FAILURE() << "huge frame decoded";
+    } catch (const EPictureError& Error) {
+        EXPECT_NE(std::string(Error.what()).find("too large"), std::string::npos) << Error.what();
+    }
+}
+
+TEST(Picture, KindComesFromTheExtensionInAnyCase) {
+    const std::string Jpeg = JpegBytes(16, 16, Blue);
+    for (const char* Name : {"a/Folder.jpg", "a/FOLDER.JPG", "a/b.Jpeg", "x.y/cover.JPEG"}) {
+        EXPECT_EQ(Decode(Jpeg, {}, TFit::None, Name).size(), QSize(16, 16)) << Name;
+    }
+    for (const char* Name : {"a/Folder.jpg.bak", "a.jpg/Folder", "Folder", "cover.jp"})
+        EXPECT_THROW(Decode(Jpeg, {}, TFit::None, Name), EPictureError) << Name;
+}
+
+TEST(Picture, ResolveFileNameFindsTheNameInAnyCase) {
+    const struct {
+        std::vector<std::string> Files;
+        std::string Expected; // empty: the name asked for, unchanged
+    } Cases[] = {
+        {{"folder.jpg"}, "folder.jpg"},
+        {{"FOLDER.JPG"}, "FOLDER.JPG"},
+        {{"folder.jpg", "Folder.jpg", "FOLDER.JPG"}, "Folder.jpg"},
+        {{"folder.jpg", "FOLDER.JPG"}, "FOLDER.JPG"},
+        {{"Folder.jpeg", "Folder.jpg.bak"}, ""},
+        {{}, ""},
+    };
+    for (const auto& Case : Cases) {
+        TTempDir Dir;
+        for (const std::string& File : Case.Files)
+            WriteJpeg(Dir.WriteFile(File), 8, 8, Blue);
+        const std::string Asked = Dir.At("Folder.jpg");
+        const std::string Expected = Case.Expected.empty() ? Asked : Dir.At(Case.Expected);
+        EXPECT_EQ(ResolveFileName(Asked), Expected) << testing::PrintToString(Case.Files);
+        if (!Case.Expected.empty()) {
+            EXPECT_EQ(LoadPicture(Asked, {}, TFit::None).size(), QSize(8, 8));
+        }
+    }
+    EXPECT_EQ(ResolveFileName("/no/such/folder/Folder.jpg"), "/no/such/folder/Folder.jpg");
+}
