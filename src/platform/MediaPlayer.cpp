@@ -1,1 +1,191 @@
 #include "platform/MediaPlayer.h"
+
+#include "platform/Application.h"
+#include "platform/Exceptions.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <clocale>
+#include <cstring>
+#include <memory>
+#include <mpv/client.h>
+
+namespace {
+
+// Audio only, no window, no scripts, no key bindings, no terminal, nothing remembered between
+// runs. Applied before and again after Tunla's own mpv.conf, so that file chooses the audio
+// output but can never turn any of this back on. Options that this mpv lacks are skipped.
+constexpr const char* SafetyOptions[][2] = {
+    {"config", "no"},
+    {"vid", "no"},
+    {"video", "no"},
+    {"vo", "null"},
+    {"audio-display", "no"},
+    {"cover-art-auto", "no"},
+    {"force-window", "no"},
+    {"load-scripts", "no"},
+    {"scripts", ""},
+    {"osc", "no"},
+    {"ytdl", "no"},
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
+    {"load-unsafe-playlists", "no"},
+    {"input-default-bindings", "no"},
+    {"input-builtin-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"input-terminal", "no"},
+    {"input-ipc-server", ""},
+    {"terminal", "no"},
+    {"msg-level", "all=no"},
+    {"idle", "yes"},
+    {"audio-fallback-to-null", "yes"},
+    {"save-position-on-quit", "no"},
+    {"resume-playback", "no"},
+    // A song must end, or the album stops.
+    {"keep-open", "no"},
+    {"loop-file", "no"},
+    {"loop-playlist", "no"},
+    {"pause", "no"},
+};
+
+void ApplySafetyOptions(mpv_handle* Mpv) {
+    for (const auto& [Name, Value] : SafetyOptions)
+        mpv_set_option_string(Mpv, Name, Value);
+}
+
+std::string ConfigFile() {
+    // XDG_CONFIG_HOME, then each of XDG_CONFIG_DIRS, with their defaults; the first file wins.
+    const QString Path = QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
+                                                QStringLiteral("tunla/mpv.conf"));
+    return Path.isEmpty() ? std::string() : QFile::encodeName(Path).toStdString();
+}
+
+struct TMpvDestroy {
+    void operator()(mpv_handle* Mpv) const { mpv_terminate_destroy(Mpv); }
+};
+
+void Wakeup(void* Player) {
+    // mpv's own thread: post a call to the user-interface thread and touch nothing else.
+    QMetaObject::invokeMethod(static_cast<TMediaPlayer*>(Player), "DrainEvents",
+                              Qt::QueuedConnection);
+}
+
+} // namespace
+
+TMediaPlayer::TMediaPlayer(QWidget* Parent) : QWidget(Parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    // libmpv refuses to start under a locale whose numbers differ from "C"'s.
+    std::setlocale(LC_NUMERIC, "C");
+    std::unique_ptr<mpv_handle, TMpvDestroy> Mpv(mpv_create());
+    if (!Mpv)
+        throw EPlayerError("The media player cannot be started");
+    ApplySafetyOptions(Mpv.get());
+    // A line the file gets wrong is skipped by mpv; the player still plays.
+    if (const std::string Config = ConfigFile(); !Config.empty())
+        mpv_load_config_file(Mpv.get(), Config.c_str());
+    ApplySafetyOptions(Mpv.get());
+    if (const int Error = mpv_initialize(Mpv.get()); Error < 0)
+        throw EPlayerError(mpv_error_string(Error));
+    FMpv = Mpv.release();
+    mpv_set_wakeup_callback(FMpv, Wakeup, this);
+}
+
+TMediaPlayer::~TMediaPlayer() {
+    // Once this returns mpv calls no more wakeups; calls already posted die with this object.
+    mpv_set_wakeup_callback(FMpv, nullptr, nullptr);
+    mpv_terminate_destroy(FMpv);
+}
+
+void TMediaPlayer::SetFileName(const std::string& FileName) {
+    // "./" keeps a relative name from reading as a URL ("http://..."), a protocol ("av:...") or
+    // an option ("-..."). An empty name stays empty: "./" would play the current folder.
+    const std::string Path =
+        FileName.empty() || FileName.front() == '/' ? FileName : "./" + FileName;
+    const char* Args[] = {"loadfile", Path.c_str(), "replace", nullptr};
+    mpv_node Result;
+    if (const int Error = mpv_command_ret(FMpv, Args, &Result); Error < 0)
+        throw EPlayerError(mpv_error_string(Error));
+    // loadfile answers with the new entry's id. The events of the file it replaces, and any
+    // still queued for earlier files, carry other ids; a counter of pending loadfiles or a
+    // read of "playlist/N/id" afterwards would race with mpv's thread ending the old file.
+    std::int64_t Entry = -1;
+    if (Result.format == MPV_FORMAT_NODE_MAP) {
+        const mpv_node_list* Map = Result.u.list;
+        for (int I = 0; I < Map->num; ++I)
+            if (std::strcmp(Map->keys[I], "playlist_entry_id") == 0 &&
+                Map->values[I].format == MPV_FORMAT_INT64)
+                Entry = Map->values[I].u.int64;
+    }
+    mpv_free_node_contents(&Result);
+    FCurrentEntry = Entry;
+}
+
+std::string TMediaPlayer::MpvProperty(const char* Name) const {
+    char* Value = mpv_get_property_string(FMpv, Name);
+    if (!Value)
+        return {};
+    std::string Text = Value;
+    mpv_free(Value);
+    return Text;
+}
+
+void TMediaPlayer::DrainEvents() {
+    for (;;) {
+        const mpv_event* Event = mpv_wait_event(FMpv, 0);
+        if (Event->event_id == MPV_EVENT_NONE)
+            return;
+        // Copy out first: a handler that runs a nested loop (an error box) drains again, which
+        // frees this event.
+        const mpv_event_id Id = Event->event_id;
+        std::int64_t Entry = -1;
+        int Reason = -1;
+        if (Id == MPV_EVENT_START_FILE) {
+            Entry = static_cast<const mpv_event_start_file*>(Event->data)->playlist_entry_id;
+        } else if (Id == MPV_EVENT_END_FILE) {
+            const auto* End = static_cast<const mpv_event_end_file*>(Event->data);
+            Entry = End->playlist_entry_id;
+            Reason = End->reason;
+        }
+
+        const auto Handle = [&] {
+            switch (Id) {
+            case MPV_EVENT_START_FILE:
+                FLoadingEntry = Entry;
+                break;
+            case MPV_EVENT_FILE_LOADED:
+                // It belongs to the last start-file; mpv opens one file at a time.
+                if (FLoadingEntry == FCurrentEntry)
+                    ChangeState(psPlaying);
+                break;
+            case MPV_EVENT_END_FILE:
+                if (Entry != FCurrentEntry)
+                    break; // the file a new one replaced, or a stale event of an earlier one
+                if (Reason == MPV_END_FILE_REASON_EOF)
+                    ChangeState(psStopped);
+                else
+                    FState = psStopped; // an error is never reported
+                break;
+            default:
+                break;
+            }
+        };
+        // An exception from the event's target goes to the error box; the events after it are
+        // still drained.
+        if (Application)
+            Application->Guard(Handle);
+        else
+            Handle();
+    }
+}
+
+void TMediaPlayer::ChangeState(int NewState) {
+    if (NewState == FState)
+        return;
+    const int OldState = FState;
+    FState = NewState;
+    if (OnPlayStateChange)
+        OnPlayStateChange(this, OldState, NewState);
+}

@@ -19,13 +19,22 @@ public:
     static constexpr int psStopped = 0;
     static constexpr int psPlaying = 2;
 
+    /// Starts an idle player. The audio output and device come from an mpv-syntax file of the
+    /// program's own, the first that exists of $XDG_CONFIG_HOME/tunla/mpv.conf (by default
+    /// ~/.config/tunla/mpv.conf) and tunla/mpv.conf in each of $XDG_CONFIG_DIRS (by default
+    /// /etc/xdg), e.g. "audio-device=alsa/hdmi:CARD=PCH,DEV=0" or "ao=pulse"; that file cannot
+    /// turn on video, windows, scripts or network helpers. Sets LC_NUMERIC to "C". Throws
+    /// EPlayerError when libmpv cannot be started.
     explicit TMediaPlayer(QWidget* Parent = nullptr);
+    /// Ends playback.
     ~TMediaPlayer() override;
 
     /// Plays a local file (a path, never read as a URL, a protocol or an option). Throws
     /// EPlayerError when the player refuses it.
     void SetFileName(const std::string& FileName);
     int PlayState() const { return FState; }
+    /// One of mpv's properties as text, empty when it has none; for diagnostics. Throws nothing.
+    std::string MpvProperty(const char* Name) const;
 
     TEvent<int, int> OnPlayStateChange;
 
@@ -35,5 +44,6 @@ private:
 
     mpv_handle* FMpv = nullptr;
     std::int64_t FCurrentEntry = -1; // mpv's playlist entry id of the file now playing
+    std::int64_t FLoadingEntry = -1; // the entry of mpv's last start-file event
     int FState = psStopped;
 };

@@ -1,0 +1,313 @@
+#include "platform/MediaPlayer.h"
+
+#include "TestSupport.h"
+#include "platform/Exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QThread>
+#include <clocale>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using TChanges = std::vector<std::pair<int, int>>;
+const TChanges StartAndEnd = {{0, 2}, {2, 0}};
+
+// Lets late events arrive; a report that should not come would come within this time.
+void Settle(int Ms = 1200) {
+    WaitFor([] { return false; }, Ms);
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class TEnvVar {
+public:
+    TEnvVar(const char* Name, const std::string& Value)
+        : FName(Name), FHad(qEnvironmentVariableIsSet(Name)), FOld(qgetenv(Name)) {
+        qputenv(Name, QByteArray::fromStdString(Value));
+    }
+    ~TEnvVar() {
+        if (FHad)
+            qputenv(FName, FOld);
+        else
+            qunsetenv(FName);
+    }
+
+private:
+    const char* FName;
+    bool FHad;
+    QByteArray FOld;
+};
+
+class TCurrentDir {
+public:
+    explicit TCurrentDir(const std::string& Path) : FOld(QDir::currentPath()) {
+        QDir::setCurrent(QString::fromStdString(Path));
+    }
+    ~TCurrentDir() { QDir::setCurrent(FOld); }
+
+private:
+    QString FOld;
+};
+
+// The songs are made once: ffmpeg is the slow part.
+class TSongs {
+public:
+    TSongs() {
+        Short = MakeSong(FDir.At("short.mp3"), 0.3);
+        Mp3 = MakeSong(FDir.At("song.mp3"), 0.6);
+        Wma = MakeSong(FDir.At("song.wma"), 0.6);
+        Long = MakeSong(FDir.At("long.mp3"), 1.0);
+        QFile File(QString::fromStdString(Short));
+        File.open(QIODevice::ReadOnly);
+        ShortBytes = File.readAll().toStdString();
+    }
+    std::string Short, Mp3, Wma, Long;
+    std::string ShortBytes;
+
+private:
+    TTempDir FDir;
+};
+
+class MediaPlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Songs = new TSongs; }
+    static void TearDownTestSuite() {
+        delete Songs;
+        Songs = nullptr;
+    }
+
+    // No test touches a sound device: Tunla's own mpv.conf forces the null output.
+    MediaPlayerTest() { WriteConfig("ao=null\n"); }
+    void WriteConfig(const std::string& Text) { FConfig.WriteFile("tunla/mpv.conf", Text); }
+
+    TMediaPlayer& NewPlayer() {
+        Player = std::make_unique<TMediaPlayer>();
+        Player->OnPlayStateChange = TEvent<int, int>(this, &MediaPlayerTest::StateChanged);
+        return *Player;
+    }
+
+    void StateChanged(QObject* Sender, int OldState, int NewState) {
+        EXPECT_EQ(Sender, Player.get());
+        Changes.emplace_back(OldState, NewState);
+        if (AfterChange)
+            AfterChange(OldState, NewState);
+    }
+
+    bool WaitForChanges(size_t Count, int TimeoutMs = 5000) {
+        return WaitFor([&] { return Changes.size() >= Count; }, TimeoutMs);
+    }
+
+    // Plays one file to its end and gives the reports it made.
+    TChanges PlayToEnd(const std::string& FileName) {
+        Player->SetFileName(FileName);
+        WaitForChanges(2);
+        Settle(300);
+        return Changes;
+    }
+
+    static TSongs* Songs;
+    TTempDir FConfig;
+    TEnvVar FConfigHome{"XDG_CONFIG_HOME", FConfig.Path()};
+    TEnvVar FConfigDirs{"XDG_CONFIG_DIRS", FConfig.At("none")};
+    TErrorRecorder Errors;
+    std::unique_ptr<TMediaPlayer> Player;
+    TChanges Changes;
+    std::function<void(int, int)> AfterChange;
+};
+
+TSongs* MediaPlayerTest::Songs = nullptr;
+
+TEST_F(MediaPlayerTest, ReportsStartAndEndOfEachFormat) {
+    for (const std::string& Song : {Songs->Mp3, Songs->Wma}) {
+        SCOPED_TRACE(Song);
+        NewPlayer();
+        EXPECT_EQ(Player->PlayState(), TMediaPlayer::psStopped);
+        EXPECT_EQ(PlayToEnd(Song), StartAndEnd);
+        EXPECT_EQ(Player->PlayState(), TMediaPlayer::psStopped);
+        Changes.clear();
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+TEST_F(MediaPlayerTest, ReplacingWhilePlayingReportsOnlyTheNewFilesEnd) {
+    NewPlayer().SetFileName(Songs->Long);
+    ASSERT_TRUE(WaitForChanges(1));
+    Player->SetFileName(Songs->Short);
+    EXPECT_EQ(Player->PlayState(), TMediaPlayer::psPlaying);
+    WaitForChanges(2);
+    Settle();
+    EXPECT_EQ(Changes, StartAndEnd);
+}
+
+TEST_F(MediaPlayerTest, StaleEndOfAnEarlierFileIsIgnored) {
+    NewPlayer().SetFileName(Songs->Short);
+    // Events queue up unread meanwhile: the first file's end is read only after the second
+    // file has been given.
+    QThread::msleep(1000);
+    Player->SetFileName(Songs->Mp3);
+    WaitForChanges(2);
+    Settle();
+    EXPECT_EQ(Changes, StartAndEnd);
+}
+
+TEST_F(MediaPlayerTest, SongAfterSongFromTheEndReport) {
+    NewPlayer();
+    AfterChange = [this](int, int NewState) {
+        if (NewState == TMediaPlayer::psStopped && Changes.size() == 2)
+            Player->SetFileName(Songs->Wma);
+    };
+    Player->SetFileName(Songs->Short);
+    WaitForChanges(4);
+    Settle(300);
+    EXPECT_EQ(Changes, (TChanges{{0, 2}, {2, 0}, {0, 2}, {2, 0}}));
+}
+
+TEST_F(MediaPlayerTest, ExceptionFromTheTargetIsShownAndPlaybackGoesOn) {
+    NewPlayer();
+    AfterChange = [](int, int NewState) {
+        if (NewState == TMediaPlayer::psPlaying)
+            throw EPlayerError("No slot");
+    };
+    EXPECT_EQ(PlayToEnd(Songs->Mp3), StartAndEnd);
+    EXPECT_EQ(Errors.Texts, std::vector<QString>{"No slot."});
+}
+
+TEST_F(MediaPlayerTest, BrokenFileReportsNothing) {
+    const TTempDir Dir;
+    std::string Noise(20000, '\0');
+    for (size_t I = 0; I < Noise.size(); ++I)
+        Noise[I] = static_cast<char>((I * 2654435761u) >> 13);
+    const std::string Broken[] = {Dir.WriteFile("noise.mp3", Noise), Dir.WriteFile("empty.mp3"),
+                                  Dir.At("missing.mp3"), ""};
+    for (const std::string& File : Broken) {
+        SCOPED_TRACE(File);
+        // The broken file replaces a playing one: its state falls silently, so the next file
+        // starts from stopped.
+        NewPlayer().SetFileName(Songs->Long);
+        ASSERT_TRUE(WaitForChanges(1));
+        Player->SetFileName(File);
+        EXPECT_TRUE(WaitFor([&] { return Player->PlayState() == TMediaPlayer::psStopped; }));
+        Settle(300);
+        EXPECT_EQ(Changes, (TChanges{{0, 2}}));
+        Player->SetFileName(Songs->Short);
+        WaitForChanges(3);
+        Settle(300);
+        EXPECT_EQ(Changes, (TChanges{{0, 2}, {0, 2}, {2, 0}}));
+        Changes.clear();
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+TEST_F(MediaPlayerTest, NamesPlayAsLocalFilesWhateverTheyLookLike) {
+    struct TCase {
+        std::string Name; // made below the temporary folder
+        bool Relative;
+    };
+    const TCase Cases[] = {
+        {"caf\xe9.mp3", false},    {"caf\xe9.mp3", true},     {"http:song.mp3", true},
+        {"http://song.mp3", true}, {"av://lavfi:sine", true}, {"-song.mp3", true},
+        {"--vid=1.mp3", true},     {"~song.mp3", true},       {"dir with space/a b.mp3", false},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const TTempDir Dir;
+        Dir.WriteFile(Case.Name, Songs->ShortBytes);
+        const TCurrentDir Here(Dir.Path());
+        NewPlayer();
+        EXPECT_EQ(PlayToEnd(Case.Relative ? Case.Name : Dir.At(Case.Name)), StartAndEnd);
+        Changes.clear();
+        // QTemporaryDir cannot remove a name that is not UTF-8.
+        std::remove(Dir.At(Case.Name).c_str());
+    }
+}
+
+TEST_F(MediaPlayerTest, NeverShowsVideoWhateverTheConfigSays) {
+    // A picture beside the song and one inside it: mpv would show either as video.
+    const TTempDir Dir;
+    WriteJpeg(Dir.At("Folder.jpg"), 64, 64, qRgb(200, 10, 10));
+    const std::string Song = Dir.At("cover.mp3");
+    ASSERT_EQ(QProcess::execute("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i",
+                                           QString::fromStdString(Songs->Mp3), "-i",
+                                           QString::fromStdString(Dir.At("Folder.jpg")), "-map",
+                                           "0", "-map", "1", "-c", "copy", "-id3v2_version", "3",
+                                           QString::fromStdString(Song)}),
+              0);
+    WriteConfig("ao=null\nvid=auto\nvideo=auto\nforce-window=yes\naudio-display=embedded-first\n"
+                "keep-open=yes\nloop-file=inf\npause=yes\nload-scripts=yes\nytdl=yes\n");
+    const auto Windows = QGuiApplication::topLevelWindows();
+    NewPlayer().SetFileName(Song);
+    ASSERT_TRUE(WaitForChanges(1));
+    EXPECT_EQ(Player->MpvProperty("vid"), "no");
+    EXPECT_EQ(Player->MpvProperty("vo-configured"), "no");
+    EXPECT_EQ(Player->MpvProperty("ytdl"), "no");
+    EXPECT_EQ(QGuiApplication::topLevelWindows(), Windows);
+    // Keep-open, looping and pause came back off: the song still ends.
+    WaitForChanges(2);
+    EXPECT_EQ(Changes, StartAndEnd);
+}
+
+TEST_F(MediaPlayerTest, ConfigFileIsTheFirstThatExists) {
+    struct TCase {
+        const char* Title;
+        bool InHome;
+        bool InSecondDir;
+        const char* Volume;
+    };
+    const TCase Cases[] = {
+        {"home only", true, false, "37.000000"},
+        {"second system folder", false, true, "42.000000"},
+        {"home wins", true, true, "37.000000"},
+        {"none", false, false, "100.000000"},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Title);
+        const TTempDir Home, First, Second;
+        if (Case.InHome)
+            Home.WriteFile("tunla/mpv.conf", "ao=null\nvolume=37\n");
+        First.MakeDir("tunla");
+        if (Case.InSecondDir)
+            Second.WriteFile("tunla/mpv.conf", "ao=null\nvolume=42\n");
+        const TEnvVar ConfigHome("XDG_CONFIG_HOME", Home.Path());
+        const TEnvVar ConfigDirs("XDG_CONFIG_DIRS",
+                                 "relative:" + First.Path() + ":" + Second.Path());
+        EXPECT_EQ(NewPlayer().MpvProperty("volume"), Case.Volume);
+    }
+}
+
+TEST_F(MediaPlayerTest, StartsAndPlaysUnderAGermanLocale) {
+    const std::string Saved = std::setlocale(LC_ALL, nullptr);
+    const TTempDir Locales;
+    std::unique_ptr<TEnvVar> LocPath;
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        // Not installed: compile it for this test alone.
+        if (QProcess::execute("localedef", {"-i", "de_DE", "-f", "UTF-8",
+                                            QString::fromStdString(Locales.At("de_DE.UTF-8"))}) ==
+            0)
+            LocPath = std::make_unique<TEnvVar>("LOCPATH", Locales.Path());
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+            GTEST_SKIP() << "no locale with a decimal comma";
+    }
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+    NewPlayer();
+    const TChanges Played = PlayToEnd(Songs->Short);
+    std::setlocale(LC_ALL, Saved.c_str());
+    EXPECT_EQ(Played, StartAndEnd);
+}
+
+TEST_F(MediaPlayerTest, DestroyingWhilePlayingEndsQuietly) {
+    NewPlayer().SetFileName(Songs->Long);
+    ASSERT_TRUE(WaitForChanges(1));
+    Player.reset();
+    Settle(300);
+    EXPECT_EQ(Changes, (TChanges{{0, 2}}));
+}
+
+} // namespace
