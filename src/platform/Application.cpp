@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QFont>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <clocale>
@@ -20,6 +21,10 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // Qt sets the user's locale; numbers must keep the "C" form for the player's sake.
     std::setlocale(LC_NUMERIC, "C");
     setQuitOnLastWindowClosed(false);
+    QIcon Icon;
+    Icon.addFile(QStringLiteral(":/icons/tunla-64.png"));
+    Icon.addFile(QStringLiteral(":/icons/tunla-256.png"));
+    setWindowIcon(Icon);
     FTitle = TitleFromExecutable(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QStringLiteral("tunla"));
     // Where "Trebuchet MS" is missing, a humanist sans with Cyrillic stands in.
     QFont::insertSubstitutions(QStringLiteral("Trebuchet MS"),
