@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <variant>
 
@@ -48,6 +49,10 @@ struct TRootCase {
     std::string Text;
     TRootOrError Expected;
 };
+
+void PrintTo(const TRootCase& Case, std::ostream* Out) {
+    *Out << Case.Situation;
+}
 
 class RegistryRootTest : public ::testing::TestWithParam<TRootCase> {};
 
