@@ -29,23 +29,28 @@ TTVButton* TfrmTunlaMainForm::GetButton(int Index) const {
     return Buttons[Index];
 }
 
-void TfrmTunlaMainForm::FormCreate(QObject*) {
-    std::string Root = ".";
-    std::exception_ptr Error;
-    {
-        TRegistry Registry;
-        // Read access only: a user who may not write the machine's settings still gets them.
-        if (Registry.OpenKeyReadOnly("Software\\Tunla\\")) {
-            try {
-                Root = Registry.ReadString("MusicRoot");
-            } catch (const std::exception&) {
-                // Still make the library, on the working folder, so that "MUSIC" works.
-                Root = ".";
-                Error = std::current_exception();
-            }
-        }
+namespace {
+
+/// The music root as the settings give it; "." without them. A value that is not text leaves
+/// its error in Error and the root at ".", so that "MUSIC" still works.
+std::string ReadMusicRoot(std::exception_ptr& Error) {
+    TRegistry Registry;
+    // Read access only: a user who may not write the machine's settings still gets them.
+    if (!Registry.OpenKeyReadOnly("Software\\Tunla\\"))
+        return ".";
+    try {
+        return Registry.ReadString("MusicRoot");
+    } catch (const std::exception&) {
+        Error = std::current_exception();
+        return ".";
     }
-    FLibrary = std::make_unique<TMusicLibrary>(Root);
+}
+
+} // namespace
+
+void TfrmTunlaMainForm::FormCreate(QObject*) {
+    std::exception_ptr Error;
+    FLibrary = std::make_unique<TMusicLibrary>(ReadMusicRoot(Error));
     Player->move(-200, -200);
     if (Error)
         std::rethrow_exception(Error);
