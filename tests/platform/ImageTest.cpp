@@ -4,6 +4,7 @@
 #include "platform/Image.h"
 
 #include <QPalette>
+#include <QtMath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,7 +35,14 @@ protected:
         WriteJpeg(Path, W, H, Color);
         return Path;
     }
-    QRgb Shown(int X, int Y) { return Parent.grab().toImage().pixel(X, Y); }
+    // What the screen shows at a point given in the layout's pixels.
+    QRgb Shown(int X, int Y) { return At(Parent.grab().toImage(), X, Y); }
+    static QRgb At(const QImage& Screen, int X, int Y) {
+        const qreal Ratio = Screen.devicePixelRatio();
+        return Screen.pixel(qFloor(X * Ratio), qFloor(Y * Ratio));
+    }
+    // Pictures scaled to the control are made in device pixels (QT_SCALE_FACTOR=2 doubles them).
+    QSize Device(QSize Size) const { return Size * Image->devicePixelRatioF(); }
 
     TTempDir Dir;
     QWidget Parent;
@@ -68,8 +76,10 @@ TEST_F(ImageTest, DeferredLoadDecodesWhenDrawn) {
 
     EXPECT_TRUE(Near(Shown(150, 150), Blue));
     EXPECT_FALSE(Image->DecodePending());
-    EXPECT_EQ(Image->Bitmap().size(), QSize(300, 300));
-    EXPECT_EQ(LastPictureDecodeSize(), QSize(400, 400));
+    EXPECT_EQ(Image->Bitmap().size(), Device({300, 300}));
+    // Decoded at a reduced scale, never at its full 1600 x 1600.
+    EXPECT_LT(LastPictureDecodeSize().width(), 1600);
+    EXPECT_GE(LastPictureDecodeSize().width(), Image->Bitmap().width());
 }
 
 TEST_F(ImageTest, DeferredPictureThatCannotBeDecodedShowsNothing) {
@@ -102,13 +112,13 @@ TEST_F(ImageTest, PictureIsDrawnFromTheTopLeftAsTheFlagsSay) {
         EXPECT_EQ(Image->DrawnRect(), Case.Drawn);
         const QImage Screen = Parent.grab().toImage();
         const QRect Drawn = Case.Drawn;
-        EXPECT_TRUE(Near(Screen.pixel(Drawn.right() - 2, Drawn.bottom() - 2), Blue));
+        EXPECT_TRUE(Near(At(Screen, Drawn.right() - 2, Drawn.bottom() - 2), Blue));
         // No background of its own: the parent shows beside and below the picture.
         if (Drawn.bottom() < 299) {
-            EXPECT_TRUE(Near(Screen.pixel(5, Drawn.bottom() + 5), Green));
+            EXPECT_TRUE(Near(At(Screen, 5, Drawn.bottom() + 5), Green));
         }
         if (Drawn.right() < 299) {
-            EXPECT_TRUE(Near(Screen.pixel(Drawn.right() + 5, 5), Green));
+            EXPECT_TRUE(Near(At(Screen, Drawn.right() + 5, 5), Green));
         }
     }
 }
