@@ -1,0 +1,182 @@
+#include "TestSupport.h"
+
+#include "tunlaAlbumList.h"
+#include "tunlaArtistList.h"
+#include "tunlaMainForm.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// The program's screens on a music root of the test's own, driven with keys as a person
+// gives them.
+class ArtistListTest : public testing::Test {
+protected:
+    void Start() { Screens = std::make_unique<TScreens>(Root.Path()); }
+
+    // A key goes to the widget with the focus, or to the active screen when none has it.
+    static void Press(Qt::Key Key) {
+        QWidget* Target = QApplication::focusWidget();
+        if (!Target)
+            Target = QApplication::activeWindow();
+        ASSERT_NE(Target, nullptr);
+        QTest::keyClick(Target, Key);
+    }
+
+    // QTest::qWaitForWindowActive counts a screen as active while the main window, its transient
+    // parent, has the focus, so wait for the screen itself.
+    static bool WaitActive(QWidget* Screen) {
+        return WaitFor([Screen] { return QApplication::activeWindow() == Screen; });
+    }
+
+    // Enter on "MUSIC", from the main menu.
+    void OpenArtistList() {
+        ASSERT_EQ(QApplication::focusWidget(), frmTunlaMainForm->GetButton(0));
+        Press(Qt::Key_Return);
+        ASSERT_TRUE(WaitActive(frmArtistList));
+        ASSERT_EQ(QApplication::focusWidget(), List());
+    }
+
+    void Escape(QWidget* Uncovered) {
+        Press(Qt::Key_Escape);
+        ASSERT_TRUE(WaitActive(Uncovered));
+    }
+
+    static TListBox* List() { return frmArtistList->GetList(); }
+    static int Highlight() { return List()->ItemIndex(); }
+
+    TTempDir Root;
+    TErrorRecorder Errors;
+    std::unique_ptr<TScreens> Screens;
+};
+
+} // namespace
+
+TEST_F(ArtistListTest, ListsTheArtistsInOrderFirstHighlighted) {
+    for (const char* Name : {"Charlie", "Alpha", "Bravo"})
+        Root.MakeDir(Name);
+    Start();
+    OpenArtistList();
+    EXPECT_EQ(List()->Lines(), QStringList({"Alpha", "Bravo", "Charlie"}));
+    EXPECT_EQ(Highlight(), 0);
+    EXPECT_EQ(frmArtistList->GetSelectedArtist()->FName, "Alpha");
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+TEST_F(ArtistListTest, UpOnFirstAndDownOnLastStay) {
+    for (const char* Name : {"Alpha", "Bravo", "Charlie"})
+        Root.MakeDir(Name);
+    Start();
+    OpenArtistList();
+    Press(Qt::Key_Up);
+    EXPECT_EQ(Highlight(), 0);
+    for (int Expected : {1, 2, 2}) {
+        Press(Qt::Key_Down);
+        EXPECT_EQ(Highlight(), Expected);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), List());
+}
+
+TEST_F(ArtistListTest, ReturningFromTheGridKeepsTheHighlight) {
+    for (const char* Name : {"Alpha", "Bravo", "Charlie"})
+        Root.MakeDir(std::string(Name) + "/Album");
+    Start();
+    OpenArtistList();
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    EXPECT_EQ(frmAlbumList->GetArtistName()->text(), "Bravo");
+    ASSERT_EQ(frmAlbumList->CoverCount(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), frmAlbumList->Cover(0));
+
+    Escape(frmArtistList);
+    EXPECT_FALSE(frmAlbumList->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), List());
+    EXPECT_EQ(Highlight(), 1);
+    EXPECT_EQ(frmArtistList->GetSelectedArtist()->FName, "Bravo");
+}
+
+TEST_F(ArtistListTest, EscapeUncoversTheMainMenuOnMusic) {
+    Root.MakeDir("Alpha");
+    Start();
+    OpenArtistList();
+    Escape(frmTunlaMainForm);
+    EXPECT_FALSE(frmArtistList->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), frmTunlaMainForm->GetButton(0));
+    EXPECT_TRUE(frmTunlaMainForm->GetButton(0)->Selected());
+}
+
+// A plain file in the music root is an artist without albums: the grid shows its name and
+// nothing to select, and still closes with Escape.
+TEST_F(ArtistListTest, PlainFileOpensAnEmptyGrid) {
+    Root.MakeDir("Alpha/Album");
+    Root.WriteFile("notes.txt", "not music");
+    Start();
+    OpenArtistList();
+    ASSERT_EQ(List()->Lines(), QStringList({"Alpha", "notes.txt"}));
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    EXPECT_EQ(frmAlbumList->GetArtistName()->text(), "notes.txt");
+    EXPECT_EQ(frmAlbumList->CoverCount(), 0);
+    EXPECT_EQ(frmAlbumList->PageCount(), 0);
+    EXPECT_FALSE(frmAlbumList->GetPrev()->isVisible());
+    EXPECT_FALSE(frmAlbumList->GetNext()->isVisible());
+    EXPECT_FALSE(frmAlbumList->GetPrev()->Selected());
+    EXPECT_FALSE(frmAlbumList->GetNext()->Selected());
+    for (Qt::Key Key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return})
+        Press(Key);
+    EXPECT_TRUE(frmAlbumList->isVisible());
+
+    Escape(frmArtistList);
+    EXPECT_FALSE(frmAlbumList->isVisible());
+    EXPECT_EQ(Highlight(), 1);
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+TEST_F(ArtistListTest, EnterOnAnEmptyListDoesNothing) {
+    Start();
+    OpenArtistList();
+    EXPECT_EQ(List()->Count(), 0);
+    EXPECT_EQ(Highlight(), -1);
+    EXPECT_EQ(frmArtistList->GetSelectedArtist(), nullptr);
+    Press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frmAlbumList->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), frmArtistList);
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// The list is a listing of its binding: a folder made meanwhile shows only after "MUSIC" again,
+// which lists the root afresh and starts on the first line.
+TEST_F(ArtistListTest, NewArtistShowsOnlyAfterRebinding) {
+    for (const char* Name : {"Bravo", "Delta"})
+        Root.MakeDir(std::string(Name) + "/Album");
+    Start();
+    OpenArtistList();
+    Press(Qt::Key_Down);
+    Root.MakeDir("Charlie/Album");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    Escape(frmArtistList);
+    EXPECT_EQ(List()->Lines(), QStringList({"Bravo", "Delta"}));
+    EXPECT_EQ(Highlight(), 1);
+
+    Escape(frmTunlaMainForm);
+    Root.MakeDir("Alpha/Album");
+    OpenArtistList();
+    EXPECT_EQ(List()->Lines(), QStringList({"Alpha", "Bravo", "Charlie", "Delta"}));
+    EXPECT_EQ(Highlight(), 0);
+    // The lines point at the new listing's artists.
+    for (int I = 0; I < List()->Count(); ++I)
+        EXPECT_EQ(static_cast<TArtistItem*>(List()->Objects(I)),
+                  frmTunlaMainForm->FLibrary->GetItem(I));
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    EXPECT_EQ(frmAlbumList->GetArtistName()->text(), "Charlie");
+}
