@@ -1,0 +1,252 @@
+#include "uMusicLib.h"
+
+#include "TestSupport.h"
+#include "platform/Exceptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Artists that write their name to a log when they are destroyed, so a test can see which
+// objects a rescan took away and in which order.
+class TCountedArtist : public TArtistItem {
+public:
+    TCountedArtist(TMusicLibrary* Library, const std::string& Name,
+                   std::vector<std::string>& Destroyed)
+        : TArtistItem(Library, Name), FDestroyed(Destroyed) {}
+    ~TCountedArtist() override { FDestroyed.push_back(FName); }
+
+private:
+    std::vector<std::string>& FDestroyed;
+};
+
+// The log lives outside the library: the artists write to it while the library goes.
+class TCountingLibrary : public TMusicLibrary {
+public:
+    TCountingLibrary(const std::string& Path, std::vector<std::string>& Destroyed)
+        : TMusicLibrary(Path), FDestroyed(Destroyed) {}
+    int Made = 0;
+
+protected:
+    std::unique_ptr<TObject> CreateItem(const std::string& Name) override {
+        ++Made;
+        return std::make_unique<TCountedArtist>(this, Name, FDestroyed);
+    }
+
+private:
+    std::vector<std::string>& FDestroyed;
+};
+
+std::vector<std::string> ArtistNames(TMusicLibrary& Library) {
+    std::vector<std::string> Names;
+    for (int I = 0; I < Library.GetCount(); ++I)
+        Names.push_back(Library.GetItem(I)->FName);
+    return Names;
+}
+
+std::vector<std::string> SongTitles(TAlbumItem& Album) {
+    std::vector<std::string> Titles;
+    for (int I = 0; I < Album.GetCount(); ++I)
+        Titles.push_back(Album.GetItem(I)->FTitle);
+    return Titles;
+}
+
+} // namespace
+
+TEST(MusicLibrary, MissingEmptyOrFileRootHasNoArtistsAndIsScanned) {
+    TTempDir Dir;
+    Dir.MakeDir("empty");
+    Dir.WriteFile("plain.txt", "x");
+    for (const std::string& Root : {Dir.At("missing"), Dir.At("empty"), Dir.At("plain.txt")}) {
+        SCOPED_TRACE(Root);
+        TMusicLibrary Library(Root);
+        EXPECT_FALSE(Library.IsScanned());
+        EXPECT_EQ(Library.GetCount(), 0);
+        EXPECT_TRUE(Library.IsScanned());
+    }
+}
+
+TEST(MusicLibrary, TreeOfArtistsAlbumsAndSongsWithPathsAndBackReferences) {
+    TTempDir Dir;
+    Dir.WriteFile("Readme.txt", "x");
+    Dir.WriteFile("Band/Folder.jpg", "not a real picture");
+    Dir.WriteFile("Band/Live/01 Intro.mp3");
+    Dir.MakeDir("Band/Studio");
+    TMusicLibrary Library(Dir.Path());
+
+    ASSERT_EQ(ArtistNames(Library), (std::vector<std::string>{"Band", "Readme.txt"}));
+    TArtistItem* Band = Library.GetItem(0);
+    EXPECT_EQ(Band->GetPath(), Dir.At("Band"));
+
+    // A plain file in the root is an artist whose own listing cannot start.
+    TArtistItem* Readme = Library.GetItem(1);
+    EXPECT_EQ(Readme->GetPath(), Dir.At("Readme.txt"));
+    EXPECT_EQ(Readme->GetCount(), 0);
+    EXPECT_TRUE(Readme->IsScanned());
+
+    // A picture in an artist folder is an album too, with no songs.
+    ASSERT_EQ(Band->GetCount(), 3);
+    TAlbumItem* Picture = Band->GetItem(0);
+    EXPECT_EQ(Picture->FName, "Folder.jpg");
+    EXPECT_EQ(Picture->FArtist, Band);
+    EXPECT_EQ(Picture->GetCount(), 0);
+    EXPECT_EQ(Picture->GetCoverFileName(), Dir.At("Band/Folder.jpg/Folder.jpg"));
+
+    TAlbumItem* Live = Band->GetItem(1);
+    EXPECT_EQ(Live->FName, "Live");
+    EXPECT_EQ(Live->GetPath(), Dir.At("Band/Live"));
+    EXPECT_EQ(Live->GetCoverFileName(), Dir.At("Band/Live/Folder.jpg"));
+    ASSERT_EQ(Live->GetCount(), 1);
+    TSongItem* Song = Live->GetItem(0);
+    EXPECT_EQ(Song->FTitle, "01 Intro");
+    EXPECT_EQ(Song->FFileName, Dir.At("Band/Live/01 Intro.mp3"));
+    EXPECT_EQ(Song->FAlbum, Live);
+    EXPECT_EQ(Band->GetItem(2)->FName, "Studio");
+}
+
+struct TEntryCase {
+    const char* Name;
+    bool Folder;
+    bool Song;
+};
+
+TEST(MusicLibrary, SongRuleKeepsOnlyMp3AndWmaFilesInListingOrder) {
+    const TEntryCase Cases[] = {
+        {"01 Intro.mp3", false, true}, {"02 Song.WMA", false, true}, {"03 Other.Mp3", false, true},
+        {"04 lower.wma", false, true}, {"10 Ten.mP3", false, true},  {"cover.jpg", false, false},
+        {"notes.txt", false, false},   {"Bonus.mp3", true, false},   {"a.mp3.bak", false, false},
+        {"b.mp4", false, false},       {"Folder.jpg", false, false}, {"mp3", false, false},
+        {"song.mp3x", false, false},   {"x.mp3.wma", false, true},
+    };
+    TTempDir Dir;
+    const std::string AlbumPath = Dir.MakeDir("Artist/Album");
+    std::vector<std::string> Expected;
+    for (const TEntryCase& Case : Cases) {
+        if (Case.Folder)
+            Dir.MakeDir(std::string("Artist/Album/") + Case.Name);
+        else
+            Dir.WriteFile(std::string("Artist/Album/") + Case.Name);
+        if (Case.Song) {
+            const std::string Name = Case.Name;
+            Expected.push_back(Name.substr(0, Name.size() - 4));
+        }
+    }
+    TMusicLibrary Library(Dir.Path());
+    TAlbumItem* Album = Library.GetItem(0)->GetItem(0);
+    ASSERT_EQ(Album->GetPath(), AlbumPath);
+    // The listing's order is the file manager's: "10 Ten" after "04 lower", "x..." last.
+    EXPECT_EQ(SongTitles(*Album), Expected);
+}
+
+TEST(MusicLibrary, SongTitleIsTheNameLessFourCharacters) {
+    TMusicLibrary Library("/music");
+    TArtistItem Artist(&Library, "A");
+    TAlbumItem Album(&Artist, "B");
+    const std::pair<const char*, const char*> Cases[] = {
+        {".mp3", ""}, {"a.MP3", "a"}, {"Mixed Case.Wma", "Mixed Case"}, {"abc", ""}};
+    for (const auto& [Name, Title] : Cases) {
+        TSongItem Song(&Album, Name);
+        EXPECT_EQ(Song.FTitle, Title) << Name;
+        EXPECT_EQ(Song.FFileName, std::string("/music/A/B/") + Name);
+    }
+}
+
+TEST(MusicLibrary, HiddenAndSystemEntriesAreAbsentReadOnlySongsPresent) {
+    TTempDir Dir;
+    Dir.WriteFile(".hidden artist/Album/a.mp3");
+    Dir.WriteFile("Artist/.hidden album/a.mp3");
+    Dir.WriteFile("Artist/Album/.hidden.mp3");
+    const std::string ReadOnly = Dir.WriteFile("Artist/Album/read only.mp3");
+    QFile::setPermissions(QString::fromStdString(ReadOnly), QFile::ReadOwner | QFile::ReadGroup);
+    // A dangling link is neither a folder nor a file.
+    QFile::link(QString::fromStdString(Dir.At("nowhere")),
+                QString::fromStdString(Dir.At("Dangling")));
+    QFile::link(QString::fromStdString(Dir.At("nowhere.mp3")),
+                QString::fromStdString(Dir.At("Artist/Album/dangling.mp3")));
+
+    TMusicLibrary Library(Dir.Path());
+    ASSERT_EQ(ArtistNames(Library), std::vector<std::string>{"Artist"});
+    TArtistItem* Artist = Library.GetItem(0);
+    ASSERT_EQ(Artist->GetCount(), 1);
+    EXPECT_EQ(Artist->GetItem(0)->FName, "Album");
+    EXPECT_EQ(SongTitles(*Artist->GetItem(0)), std::vector<std::string>{"read only"});
+}
+
+TEST(MusicLibrary, PathsAlwaysInsertTheSeparator) {
+    TTempDir Dir;
+    Dir.MakeDir("Artist");
+    TMusicLibrary Slashed(Dir.Path() + "/");
+    ASSERT_EQ(Slashed.GetCount(), 1);
+    EXPECT_EQ(Slashed.GetItem(0)->GetPath(), Dir.Path() + "//Artist");
+
+    // The empty root lists the root of the file system.
+    TMusicLibrary Empty("");
+    ASSERT_GT(Empty.GetCount(), 0);
+    for (int I = 0; I < Empty.GetCount(); ++I)
+        EXPECT_EQ(Empty.GetItem(I)->GetPath(), "/" + Empty.GetItem(I)->FName);
+}
+
+TEST(MusicLibrary, FolderIsListedLazilyAndOnlyOnce) {
+    TTempDir Dir;
+    Dir.WriteFile("Artist/Album/1.mp3");
+    TMusicLibrary Library(Dir.Path());
+    // Nothing is read at construction: an artist added afterwards is seen.
+    Dir.WriteFile("Later/x.txt");
+    ASSERT_EQ(Library.GetCount(), 2);
+
+    TAlbumItem* Album = Library.GetItem(0)->GetItem(0);
+    EXPECT_FALSE(Album->IsScanned());
+    EXPECT_EQ(Album->GetCount(), 1);
+    Dir.WriteFile("Artist/Album/2.mp3");
+    EXPECT_EQ(Album->GetCount(), 1);
+    EXPECT_EQ(SongTitles(*Album), std::vector<std::string>{"1"});
+    Album->Scan();
+    EXPECT_EQ(SongTitles(*Album), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(MusicLibrary, ScanReflectsChangesAndDestroysOldChildrenLastFirst) {
+    TTempDir Dir;
+    for (const char* Name : {"A", "B", "C"})
+        Dir.MakeDir(Name);
+    std::vector<std::string> Destroyed;
+    {
+        TCountingLibrary Library(Dir.Path(), Destroyed);
+        ASSERT_EQ(ArtistNames(Library), (std::vector<std::string>{"A", "B", "C"}));
+        EXPECT_EQ(Library.Made, 3);
+        EXPECT_TRUE(Destroyed.empty());
+
+        Dir.MakeDir("D");
+        QDir(QString::fromStdString(Dir.At("B"))).removeRecursively();
+        Library.Scan();
+        EXPECT_EQ(Destroyed, (std::vector<std::string>{"C", "B", "A"}));
+        EXPECT_EQ(Library.Made, 6);
+        EXPECT_EQ(ArtistNames(Library), (std::vector<std::string>{"A", "C", "D"}));
+        Destroyed.clear();
+    }
+    // The root takes its children with it, the last one first.
+    EXPECT_EQ(Destroyed, (std::vector<std::string>{"D", "C", "A"}));
+}
+
+TEST(MusicLibrary, IndexOutsideTheChildrenThrowsTheListError) {
+    TTempDir Dir;
+    for (const char* Name : {"A", "B", "C"})
+        Dir.MakeDir(Name);
+    TMusicLibrary Library(Dir.Path());
+    for (const int Index : {3, -1}) {
+        try {
+            Library.GetItem(Index);
+            ADD_FAILURE() << "no error for " << Index;
+        } catch (const EListError& Error) {
+            EXPECT_EQ(std::string(Error.what()),
+                      "List index out of bounds (" + std::to_string(Index) + ")");
+        }
+    }
+    // The item is left as it was.
+    EXPECT_EQ(ArtistNames(Library), (std::vector<std::string>{"A", "B", "C"}));
+}
