@@ -78,13 +78,24 @@ void TImage::Decode() {
 }
 
 void TImage::LoadFromResource(const QString& Path) {
-    QFile File(Path);
+    // On a scaled screen a picture made at twice the size stays sharp: "main.jpg" has
+    // "main@2x.jpg" beside it.
+    QString Source = Path;
+    qreal Ratio = 1;
+    const auto Dot = Path.lastIndexOf(QLatin1Char('.'));
+    const QString Double = Path.left(Dot) + QStringLiteral("@2x") + Path.mid(Dot);
+    if (Dot > 0 && devicePixelRatioF() > 1.01 && QFile::exists(Double)) {
+        Source = Double;
+        Ratio = 2;
+    }
+    QFile File(Source);
     if (!File.open(QIODevice::ReadOnly))
         throw EPictureError("cannot open picture " + Path.toStdString());
     const QByteArray Data = File.readAll();
     FBitmap =
-        DecodePicture(Path.toStdString(), reinterpret_cast<const unsigned char*>(Data.constData()),
+        DecodePicture(Source.toStdString(), reinterpret_cast<const unsigned char*>(Data.constData()),
                       static_cast<std::size_t>(Data.size()), QSize(), TFit::None);
+    FBitmap.setDevicePixelRatio(Ratio);
     std::vector<unsigned char>().swap(FPending);
     FPendingName.clear();
     FResource = Path;

@@ -3,7 +3,9 @@
 #include "platform/Exceptions.h"
 #include "platform/Image.h"
 
+#include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
 #include <QtMath>
 #include <gtest/gtest.h>
 
@@ -127,9 +129,12 @@ TEST_F(ImageTest, ResourceBackgroundLoadsAtItsOwnSize) {
     Image->setGeometry(0, 0, 800, 600);
     Image->LoadFromResource(":/backgrounds/main.jpg");
     EXPECT_EQ(Image->Resource(), ":/backgrounds/main.jpg");
-    EXPECT_EQ(Image->Bitmap().size(), QSize(800, 600));
+    // On a screen scaled by two it comes from the picture made at twice the size, and still
+    // covers the 800 x 600 screen exactly.
+    EXPECT_EQ(Image->Bitmap().size(), QSize(800, 600) * qRound(Image->devicePixelRatioF()));
     EXPECT_EQ(Image->DrawnRect(), QRect(0, 0, 800, 600));
     Image->Clear();
     EXPECT_FALSE(Image->HasPicture());
     EXPECT_TRUE(Image->Resource().isEmpty());
 }
+
