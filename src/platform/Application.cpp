@@ -8,8 +8,13 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 TApplication* Application = nullptr;
 
@@ -54,7 +59,40 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> Form) {
     Created->DoCreate();
 }
 
+namespace {
+
+int StopSignalPipe[2] = {-1, -1};
+
+extern "C" void OnStopSignal(int) {
+    // Only what is safe in a signal handler: the loop learns of it through the pipe.
+    const char Byte = 1;
+    [[maybe_unused]] auto Written = ::write(StopSignalPipe[1], &Byte, 1);
+}
+
+} // namespace
+
+void TApplication::WatchStopSignals() {
+    if (StopSignalPipe[0] >= 0 ||
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, StopSignalPipe) != 0)
+        return;
+    auto* Notifier = new QSocketNotifier(StopSignalPipe[0], QSocketNotifier::Read, this);
+    connect(Notifier, &QSocketNotifier::activated, this, [this] {
+        char Byte;
+        while (::read(StopSignalPipe[0], &Byte, 1) > 0) {
+        }
+        // A service manager's stop ends the program as Escape on the main menu does.
+        Terminate();
+    });
+    struct sigaction Action {};
+    Action.sa_handler = OnStopSignal;
+    sigemptyset(&Action.sa_mask);
+    Action.sa_flags = SA_RESTART;
+    for (int Signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(Signal, &Action, nullptr);
+}
+
 void TApplication::Run() {
+    WatchStopSignals();
     if (FMainForm && !FTerminated) {
         Guard([this] { FMainForm->Show(); });
         exec();

@@ -33,7 +33,8 @@ public:
     }
     TForm* MainForm() const { return FMainForm; }
 
-    /// Shows the main window and runs the message loop until Terminate; then destroys the screens.
+    /// Shows the main window and runs the message loop until Terminate, or until the system asks
+    /// the program to stop (SIGTERM, SIGINT, SIGHUP); then destroys the screens.
     void Run();
     void Terminate();
     bool Terminated() const { return FTerminated; }
@@ -64,6 +65,7 @@ public:
     bool notify(QObject* Receiver, QEvent* Event) override;
 
 private:
+    void WatchStopSignals();
     void AdoptForm(std::unique_ptr<TForm> Form);
 
     QString FTitle;
