@@ -64,7 +64,7 @@ public:
         Short = MakeSong(FDir.At("short.mp3"), 0.3);
         Mp3 = MakeSong(FDir.At("song.mp3"), 0.6);
         Wma = MakeSong(FDir.At("song.wma"), 0.6);
-        Long = MakeSong(FDir.At("long.mp3"), 1.0);
+        Long = MakeSong(FDir.At("long.mp3"), 5.0); // still playing when replaced
         QFile File(QString::fromStdString(Short));
         File.open(QIODevice::ReadOnly);
         ShortBytes = File.readAll().toStdString();
@@ -147,15 +147,24 @@ TEST_F(MediaPlayerTest, ReplacingWhilePlayingReportsOnlyTheNewFilesEnd) {
     EXPECT_EQ(Changes, StartAndEnd);
 }
 
-TEST_F(MediaPlayerTest, StaleEndOfAnEarlierFileIsIgnored) {
-    NewPlayer().SetFileName(Songs->Short);
-    // Events queue up unread meanwhile: the first file's end is read only after the second
-    // file has been given.
-    QThread::msleep(1000);
-    Player->SetFileName(Songs->Mp3);
-    WaitForChanges(2);
-    Settle();
-    EXPECT_EQ(Changes, StartAndEnd);
+TEST_F(MediaPlayerTest, StaleEventsOfAnEarlierFileAreIgnored) {
+    const TTempDir Dir;
+    const struct {
+        std::string Second;
+        TChanges Expected;
+    } Cases[] = {{Songs->Mp3, StartAndEnd}, {Dir.WriteFile("empty.mp3"), {}}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Second);
+        NewPlayer().SetFileName(Songs->Short);
+        // Events queue up unread meanwhile: the first file's start and end are read only after
+        // the second file has been given.
+        QThread::msleep(1000);
+        Player->SetFileName(Case.Second);
+        WaitForChanges(2, 3000);
+        Settle();
+        EXPECT_EQ(Changes, Case.Expected);
+        Changes.clear();
+    }
 }
 
 TEST_F(MediaPlayerTest, SongAfterSongFromTheEndReport) {
@@ -283,7 +292,10 @@ TEST_F(MediaPlayerTest, ConfigFileIsTheFirstThatExists) {
 }
 
 TEST_F(MediaPlayerTest, StartsAndPlaysUnderAGermanLocale) {
-    const std::string Saved = std::setlocale(LC_ALL, nullptr);
+    struct TRestoreLocale {
+        std::string Saved = std::setlocale(LC_ALL, nullptr);
+        ~TRestoreLocale() { std::setlocale(LC_ALL, Saved.c_str()); }
+    } Restore;
     const TTempDir Locales;
     std::unique_ptr<TEnvVar> LocPath;
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
@@ -297,9 +309,7 @@ TEST_F(MediaPlayerTest, StartsAndPlaysUnderAGermanLocale) {
     }
     EXPECT_STREQ(std::localeconv()->decimal_point, ",");
     NewPlayer();
-    const TChanges Played = PlayToEnd(Songs->Short);
-    std::setlocale(LC_ALL, Saved.c_str());
-    EXPECT_EQ(Played, StartAndEnd);
+    EXPECT_EQ(PlayToEnd(Songs->Short), StartAndEnd);
 }
 
 TEST_F(MediaPlayerTest, DestroyingWhilePlayingEndsQuietly) {
