@@ -1,0 +1,138 @@
+# Shared by the end-to-end scripts: an X server of their own, a music folder and settings in a
+# temporary folder, the program started on them, and bounded waits. Sourced, never run.
+# shellcheck shell=bash
+
+set -euo pipefail
+
+E2E_PROGRAM=${1:?the path of the built program}
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/tunla-e2e.XXXXXX")
+E2E_XVFB=""
+E2E_PID=""
+
+e2e_cleanup() {
+    if [[ -n $E2E_PID ]] && kill -0 "$E2E_PID" 2>/dev/null; then
+        kill "$E2E_PID" 2>/dev/null || true
+        wait "$E2E_PID" 2>/dev/null || true
+    fi
+    if [[ -n $E2E_XVFB ]] && kill -0 "$E2E_XVFB" 2>/dev/null; then
+        kill "$E2E_XVFB" 2>/dev/null || true
+        wait "$E2E_XVFB" 2>/dev/null || true
+    fi
+    rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# wait_until SECONDS COMMAND...: runs COMMAND every tenth of a second until it succeeds;
+# fails when SECONDS pass first.
+wait_until() {
+    local Deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        ((SECONDS < Deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+# A screen of 1024 x 768 on a display number the server picks itself.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_TMP/display" 2>"$E2E_TMP/xvfb.log" &
+    E2E_XVFB=$!
+    wait_until 10 test -s "$E2E_TMP/display" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$E2E_TMP/display")"
+    wait_until 10 xdpyinfo >/dev/null 2>&1 || fail "display $DISPLAY does not answer"
+}
+
+# make_song PATH SECONDS: a sine tone, MP3 or WMA by the name's extension.
+make_song() {
+    local Codec=libmp3lame
+    [[ ${1,,} == *.wma ]] && Codec=wmav2
+    mkdir -p "$(dirname "$1")"
+    ffmpeg -nostdin -loglevel error -y -f lavfi -i "sine=frequency=440:duration=$2" \
+        -c:a "$Codec" -b:a 64k "$1"
+}
+
+# make_cover PATH COLOUR: a 300 x 300 JPEG of one colour.
+make_cover() {
+    mkdir -p "$(dirname "$1")"
+    ffmpeg -nostdin -loglevel error -y -f lavfi -i "color=c=$2:s=300x300" -frames:v 1 "$1"
+}
+
+# write_settings MUSICROOT: the machine settings and the player's null output.
+write_settings() {
+    mkdir -p "$E2E_TMP/xdg/tunla" "$E2E_TMP/home/tunla"
+    printf '[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n"MusicRoot"="%s"\n' "$1" \
+        >"$E2E_TMP/xdg/tunla/tunla.reg"
+    echo "ao=null" >"$E2E_TMP/home/tunla/mpv.conf"
+}
+
+start_program() {
+    XDG_CONFIG_DIRS="$E2E_TMP/xdg" XDG_CONFIG_HOME="$E2E_TMP/home" \
+        XDG_RUNTIME_DIR="$E2E_TMP" QT_QPA_PLATFORM=xcb \
+        "$E2E_PROGRAM" >"$E2E_TMP/program.log" 2>&1 &
+    E2E_PID=$!
+}
+
+# The window of a screen by its caption; empty when there is none.
+window_of() {
+    xdotool search --name "^$1\$" 2>/dev/null | head -n1 || true
+}
+
+# is_viewable NAME: the screen's window exists and is mapped.
+is_viewable() {
+    local Id
+    Id=$(window_of "$1")
+    [[ -n $Id ]] && xwininfo -id "$Id" | grep -q "Map State: IsViewable"
+}
+
+is_unmapped() {
+    local Id
+    Id=$(window_of "$1")
+    [[ -n $Id ]] && xwininfo -id "$Id" | grep -q "Map State: IsUnMapped"
+}
+
+# has_focus NAME: the screen's window holds the X input focus, so a key typed goes to it.
+has_focus() {
+    local Id
+    Id=$(window_of "$1")
+    [[ -n $Id && $(xdotool getwindowfocus 2>/dev/null) == "$Id" ]]
+}
+
+# press KEY SCREEN: waits for SCREEN to hold the input focus, then types KEY as a keyboard
+# does (XTEST), not as an event sent to one window.
+press() {
+    wait_until 10 has_focus "$2" || fail "$2 never got the input focus before $1"
+    xdotool key "$1"
+}
+
+# The files the program holds open, by their paths.
+open_files() {
+    local Fd
+    for Fd in /proc/"$E2E_PID"/fd/*; do
+        readlink "$Fd" 2>/dev/null || true
+    done
+}
+
+# is_open PATH: the program holds PATH open.
+is_open() {
+    open_files | grep -qxF "$1"
+}
+
+# An ended child stays a zombie until waited for, and kill -0 still finds it.
+has_ended() {
+    local State
+    State=$(awk '{print $3}' "/proc/$E2E_PID/stat" 2>/dev/null || true)
+    [[ -z $State || $State == Z ]]
+}
+
+# wait_exit SECONDS: the program ends within SECONDS; its exit code is in E2E_STATUS.
+wait_exit() {
+    wait_until "$1" has_ended || fail "the program did not end"
+    E2E_STATUS=0
+    wait "$E2E_PID" || E2E_STATUS=$?
+    E2E_PID=""
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The program comes up with its main window centred on a 1024 x 768 screen, and Escape there
+# ends it with exit code 0.
+source "$(dirname "$0")/lib.bash"
+
+start_xvfb
+mkdir -p "$E2E_TMP/music/Artist/Album"
+make_song "$E2E_TMP/music/Artist/Album/Song.mp3" 1
+write_settings "$E2E_TMP/music"
+start_program
+
+wait_until 20 is_viewable frmTunlaMainForm || fail "the main window never showed"
+Main=$(window_of frmTunlaMainForm)
+Geometry=$(xwininfo -id "$Main")
+grep -q "Absolute upper-left X:  112" <<<"$Geometry" || fail "not at left 112: $Geometry"
+grep -q "Absolute upper-left Y:  84" <<<"$Geometry" || fail "not at top 84: $Geometry"
+grep -q "Width: 800" <<<"$Geometry" || fail "not 800 wide: $Geometry"
+grep -q "Height: 600" <<<"$Geometry" || fail "not 600 high: $Geometry"
+# The screens below the menu exist hidden, and none is on view.
+for Screen in frmArtistList frmAlbumList frmPlayAlbum; do
+    ! is_viewable "$Screen" || fail "$Screen is on view at start-up"
+done
+
+press Escape frmTunlaMainForm
+wait_exit 5
+((E2E_STATUS == 0)) || fail "exit code $E2E_STATUS: $(cat "$E2E_TMP/program.log")"
+echo "startup: ok"
