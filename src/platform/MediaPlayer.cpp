@@ -31,6 +31,9 @@ constexpr const char* SafetyOptions[][2] = {
     {"load-osd-console", "no"},
     {"load-auto-profiles", "no"},
     {"load-unsafe-playlists", "no"},
+    // A song file is played as a song, never followed to what it names: a ".mp3" holding a
+    // playlist of web addresses would otherwise make the player fetch them.
+    {"access-references", "no"},
     {"input-default-bindings", "no"},
     {"input-builtin-bindings", "no"},
     {"input-vo-keyboard", "no"},

@@ -321,3 +321,16 @@ TEST_F(MediaPlayerTest, DestroyingWhilePlayingEndsQuietly) {
 }
 
 } // namespace
+
+// A song file is played as a song and never followed to what it names: a ".mp3" that holds a
+// playlist (of a local song here; of web addresses in the wild) plays nothing.
+TEST_F(MediaPlayerTest, SongFileHoldingAPlaylistIsNotFollowed) {
+    const TTempDir Dir;
+    const std::string List = Dir.WriteFile("list.mp3", "#EXTM3U\n" + Songs->Mp3 + "\n");
+    NewPlayer().SetFileName(List);
+    Settle(1500);
+    EXPECT_TRUE(Changes.empty());
+    EXPECT_NE(Player->MpvProperty("path"), Songs->Mp3);
+    EXPECT_NE(Player->MpvProperty("playlist/0/filename"), Songs->Mp3);
+    EXPECT_EQ(Player->PlayState(), TMediaPlayer::psStopped);
+}
