@@ -62,6 +62,7 @@ TEST_F(ArtistListTest, ListsTheArtistsInOrderFirstHighlighted) {
     OpenArtistList();
     EXPECT_EQ(List()->Lines(), QStringList({"Alpha", "Bravo", "Charlie"}));
     EXPECT_EQ(Highlight(), 0);
+    ASSERT_NE(frmArtistList->GetSelectedArtist(), nullptr);
     EXPECT_EQ(frmArtistList->GetSelectedArtist()->FName, "Alpha");
     EXPECT_TRUE(Errors.Texts.empty());
 }
@@ -96,6 +97,7 @@ TEST_F(ArtistListTest, ReturningFromTheGridKeepsTheHighlight) {
     EXPECT_FALSE(frmAlbumList->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), List());
     EXPECT_EQ(Highlight(), 1);
+    ASSERT_NE(frmArtistList->GetSelectedArtist(), nullptr);
     EXPECT_EQ(frmArtistList->GetSelectedArtist()->FName, "Bravo");
 }
 
@@ -110,13 +112,18 @@ TEST_F(ArtistListTest, EscapeUncoversTheMainMenuOnMusic) {
 }
 
 // A plain file in the music root is an artist without albums: the grid shows its name and
-// nothing to select, and still closes with Escape.
+// nothing to select, and still closes with Escape, which then reaches the screen itself.
 TEST_F(ArtistListTest, PlainFileOpensAnEmptyGrid) {
     Root.MakeDir("Alpha/Album");
     Root.WriteFile("notes.txt", "not music");
     Start();
     OpenArtistList();
     ASSERT_EQ(List()->Lines(), QStringList({"Alpha", "notes.txt"}));
+    // After an artist with albums, whose tiles go while one has the focus.
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    ASSERT_EQ(frmAlbumList->CoverCount(), 1);
+    Escape(frmArtistList);
     Press(Qt::Key_Down);
     Press(Qt::Key_Return);
     ASSERT_TRUE(WaitActive(frmAlbumList));

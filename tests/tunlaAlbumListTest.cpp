@@ -1,0 +1,422 @@
+#include "TestSupport.h"
+
+#include "platform/Picture.h"
+#include "tunlaAlbumList.h"
+#include "tunlaArtistList.h"
+#include "tunlaMainForm.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+constexpr QRgb Red = 0xFFD02020;
+
+// The album grid of one artist, "Artist", reached as a person reaches it: "MUSIC", then Enter
+// on the artist.
+class AlbumListTest : public testing::Test {
+protected:
+    static std::string AlbumName(int Index) {
+        char Name[32];
+        std::snprintf(Name, sizeof Name, "Album %02d", Index + 1);
+        return Name;
+    }
+
+    // Albums "Album 01", "Album 02", ...; with covers of Cover pixels square when Cover > 0.
+    void MakeAlbums(int Count, int Cover = 0) { MakeAlbums(Root, Count, Cover); }
+    static void MakeAlbums(const TTempDir& Dir, int Count, int Cover = 0) {
+        for (int I = 0; I < Count; ++I) {
+            const std::string Album = Dir.MakeDir("Artist/" + AlbumName(I));
+            if (Cover > 0)
+                WriteJpeg(Album + "/Folder.jpg", Cover, Cover, Red);
+        }
+    }
+
+    void Open() { Open(Root); }
+    void Open(const TTempDir& Dir) {
+        Screens.reset();
+        Screens = std::make_unique<TScreens>(Dir.Path());
+        Press(Qt::Key_Return);
+        ASSERT_TRUE(WaitActive(frmArtistList));
+        ASSERT_NE(frmArtistList->GetSelectedArtist(), nullptr);
+        ASSERT_EQ(frmArtistList->GetSelectedArtist()->FName, "Artist");
+        Press(Qt::Key_Return);
+        ASSERT_TRUE(WaitActive(frmAlbumList));
+    }
+
+    // QTest::qWaitForWindowActive counts a screen as active while the main window, its transient
+    // parent, has the focus, so wait for the screen itself.
+    static bool WaitActive(QWidget* Screen) {
+        return WaitFor([Screen] { return QApplication::activeWindow() == Screen; });
+    }
+
+    // A key goes to the widget with the focus, or to the active screen when none has it.
+    static void Press(Qt::Key Key) {
+        QWidget* Target = QApplication::focusWidget();
+        if (!Target)
+            Target = QApplication::activeWindow();
+        ASSERT_NE(Target, nullptr);
+        QTest::keyClick(Target, Key);
+    }
+
+    static TCustomTVControl* Selected() {
+        TCustomTVControl* Found = nullptr;
+        int Count = 0;
+        auto Look = [&](TCustomTVControl* Control) {
+            if (Control->Selected()) {
+                Found = Control;
+                ++Count;
+            }
+        };
+        Look(frmAlbumList->GetPrev());
+        Look(frmAlbumList->GetNext());
+        for (int I = 0; I < frmAlbumList->CoverCount(); ++I)
+            Look(frmAlbumList->Cover(I));
+        EXPECT_LE(Count, 1) << "more than one control selected";
+        return Found;
+    }
+
+    // The selection is on Control and the focus with it.
+    static void ExpectSelected(TCustomTVControl* Control) {
+        EXPECT_EQ(Selected(), Control);
+        EXPECT_EQ(QApplication::focusWidget(), Control);
+    }
+
+    static std::vector<int> ShownTiles() {
+        std::vector<int> Shown;
+        for (int I = 0; I < frmAlbumList->CoverCount(); ++I)
+            if (frmAlbumList->Cover(I)->isVisible())
+                Shown.push_back(I);
+        return Shown;
+    }
+
+    static QString AlbumShown() { return frmAlbumList->GetAlbumName()->text(); }
+
+    static bool CoversDecoded() {
+        for (int I = 0; I < frmAlbumList->CoverCount(); ++I)
+            if (frmAlbumList->Cover(I)->FImage->DecodePending())
+                return false;
+        return true;
+    }
+
+    TTempDir Root;
+    TErrorRecorder Errors;
+    std::unique_ptr<TScreens> Screens;
+};
+
+} // namespace
+
+TEST_F(AlbumListTest, PagesHoldSixTilesInThreeColumns) {
+    const QPoint Places[] = {{250, 100}, {430, 100}, {610, 100},
+                             {250, 300}, {430, 300}, {610, 300}};
+    struct TCase {
+        int Albums;
+        std::vector<int> TilesPerPage;
+    };
+    const TCase Cases[] = {{6, {6}}, {7, {6, 1}}, {12, {6, 6}}, {1, {1}}};
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Albums);
+        const TTempDir CaseRoot;
+        MakeAlbums(CaseRoot, Case.Albums);
+        Open(CaseRoot);
+        const int Pages = static_cast<int>(Case.TilesPerPage.size());
+        ASSERT_EQ(frmAlbumList->CoverCount(), Case.Albums);
+        EXPECT_EQ(frmAlbumList->PageCount(), Pages);
+        for (int Page = 0; Page < Pages; ++Page) {
+            SCOPED_TRACE(Page);
+            if (Page > 0)
+                frmAlbumList->ShowPage(Page);
+            EXPECT_EQ(frmAlbumList->GetPage(), Page);
+            const std::vector<int> Shown = ShownTiles();
+            ASSERT_EQ(static_cast<int>(Shown.size()), Case.TilesPerPage[Page]);
+            for (int I = 0; I < static_cast<int>(Shown.size()); ++I) {
+                EXPECT_EQ(Shown[I], Page * 6 + I);
+                EXPECT_EQ(frmAlbumList->Cover(Shown[I])->geometry(),
+                          QRect(Places[I], QSize(170, 190)));
+            }
+            ExpectSelected(frmAlbumList->Cover(Page * 6));
+            EXPECT_EQ(AlbumShown(), QString::fromStdString(AlbumName(Page * 6)));
+            EXPECT_EQ(frmAlbumList->GetPrev()->isVisible(), Page > 0);
+            EXPECT_EQ(frmAlbumList->GetNext()->isVisible(), Page < Pages - 1);
+        }
+        Screens.reset();
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+TEST_F(AlbumListTest, ASingleTileKeepsTheSelectionOnEveryArrow) {
+    MakeAlbums(1);
+    Open();
+    for (Qt::Key Key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down}) {
+        Press(Key);
+        ExpectSelected(frmAlbumList->Cover(0));
+    }
+}
+
+TEST_F(AlbumListTest, ShowPageClampsToThePagesThereAre) {
+    MakeAlbums(13);
+    Open();
+    struct TCase {
+        int Asked, Shown;
+    };
+    for (const TCase& Case : {TCase{7, 2}, TCase{3, 2}, TCase{-1, 0}, TCase{-5, 0}}) {
+        SCOPED_TRACE(Case.Asked);
+        frmAlbumList->ShowPage(Case.Asked);
+        EXPECT_EQ(frmAlbumList->GetPage(), Case.Shown);
+        const std::vector<int> Shown = ShownTiles();
+        ASSERT_FALSE(Shown.empty());
+        EXPECT_EQ(Shown.front(), Case.Shown * 6);
+        ExpectSelected(frmAlbumList->Cover(Case.Shown * 6));
+    }
+}
+
+// Arrow keys on a page of 18 albums (three full pages). Tiles are 0 to 5 within the page, row
+// by row; -1 is bPrev, -2 is bNext.
+TEST_F(AlbumListTest, ArrowsMoveBetweenTilesAndPageButtons) {
+    constexpr int P = -1, N = -2;
+    struct TCase {
+        int Page, From;
+        Qt::Key Key;
+        int To;
+    };
+    const Qt::Key L = Qt::Key_Left, U = Qt::Key_Up, R = Qt::Key_Right, D = Qt::Key_Down;
+    const TCase Cases[] = {
+        // A middle page: both page buttons showing.
+        {1, 0, L, P},
+        {1, 0, U, 0},
+        {1, 0, R, 1},
+        {1, 0, D, 3},
+        {1, 1, L, 0},
+        {1, 1, U, 1},
+        {1, 1, R, 2},
+        {1, 1, D, 4},
+        {1, 2, L, 1},
+        {1, 2, U, 2},
+        {1, 2, R, N},
+        {1, 2, D, 5},
+        {1, 3, L, P},
+        {1, 3, U, 0},
+        {1, 3, R, 4},
+        {1, 3, D, P},
+        {1, 4, L, 3},
+        {1, 4, U, 1},
+        {1, 4, R, 5},
+        {1, 4, D, N},
+        {1, 5, L, 4},
+        {1, 5, U, 2},
+        {1, 5, R, N},
+        {1, 5, D, N},
+        {1, P, L, P},
+        {1, P, U, 3},
+        {1, P, R, N},
+        {1, P, D, P},
+        {1, N, L, P},
+        {1, N, U, 5},
+        {1, N, R, N},
+        {1, N, D, N},
+        // The first page: bPrev hidden.
+        {0, 0, L, 0},
+        {0, 3, L, 3},
+        {0, 3, D, N},
+        {0, N, L, 5},
+        {0, N, U, 5},
+        // The last page: bNext hidden.
+        {2, 2, R, 2},
+        {2, 5, R, 5},
+        {2, 4, D, P},
+        {2, 5, D, P},
+        {2, P, R, 3},
+        {2, P, U, 3},
+    };
+    MakeAlbums(18);
+    Open();
+    auto Control = [](int Page, int Id) -> TCustomTVControl* {
+        if (Id == P)
+            return frmAlbumList->GetPrev();
+        if (Id == N)
+            return frmAlbumList->GetNext();
+        return frmAlbumList->Cover(Page * 6 + Id);
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(testing::Message() << "page " << Case.Page << ", from " << Case.From
+                                        << ", key " << QTest::toString(Case.Key));
+        frmAlbumList->ShowPage(Case.Page);
+        TCustomTVControl* From = Control(Case.Page, Case.From);
+        // Only keys keep the selection single; ShowPage leaves a tile that a key selected on
+        // another page selected, hidden.
+        for (int I = 0; I < frmAlbumList->CoverCount(); ++I)
+            if (frmAlbumList->Cover(I)->Selected())
+                frmAlbumList->Cover(I)->SetSelected(false);
+        for (TCustomTVControl* Button : {frmAlbumList->GetPrev(), frmAlbumList->GetNext()})
+            if (Button->Selected())
+                Button->SetSelected(false);
+        From->SetSelected(true);
+        ASSERT_EQ(QApplication::focusWidget(), From);
+        Press(Case.Key);
+        ExpectSelected(Control(Case.Page, Case.To));
+        EXPECT_EQ(frmAlbumList->GetPage(), Case.Page);
+    }
+}
+
+// The album name follows the tiles, not the page buttons; Enter on bNext turns the page.
+TEST_F(AlbumListTest, PageButtonsTurnThePage) {
+    MakeAlbums(13);
+    Open();
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Right);
+    EXPECT_EQ(AlbumShown(), "Album 03");
+    Press(Qt::Key_Right);
+    ExpectSelected(frmAlbumList->GetNext());
+    EXPECT_EQ(AlbumShown(), "Album 03");
+
+    Press(Qt::Key_Return);
+    EXPECT_EQ(frmAlbumList->GetPage(), 1);
+    EXPECT_EQ(ShownTiles(), std::vector<int>({6, 7, 8, 9, 10, 11}));
+    ExpectSelected(frmAlbumList->Cover(6));
+    EXPECT_EQ(AlbumShown(), "Album 07");
+    EXPECT_TRUE(frmAlbumList->GetPrev()->isVisible());
+    EXPECT_TRUE(frmAlbumList->GetNext()->isVisible());
+
+    Press(Qt::Key_Left);
+    ExpectSelected(frmAlbumList->GetPrev());
+    EXPECT_EQ(AlbumShown(), "Album 07");
+    Press(Qt::Key_Up);
+    ExpectSelected(frmAlbumList->Cover(9));
+    EXPECT_EQ(AlbumShown(), "Album 10");
+    Press(Qt::Key_Left);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(frmAlbumList->GetPage(), 0);
+    ExpectSelected(frmAlbumList->Cover(0));
+    EXPECT_FALSE(frmAlbumList->GetPrev()->isVisible());
+    EXPECT_EQ(AlbumShown(), "Album 01");
+}
+
+TEST_F(AlbumListTest, BindingTheArtistAgainStartsOnTheFirstPage) {
+    MakeAlbums(13);
+    Open();
+    frmAlbumList->ShowPage(2);
+    Press(Qt::Key_Escape);
+    ASSERT_TRUE(WaitActive(frmArtistList));
+    MakeAlbums(14);
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    EXPECT_EQ(frmAlbumList->CoverCount(), 14);
+    EXPECT_EQ(frmAlbumList->GetPage(), 0);
+    EXPECT_EQ(ShownTiles(), std::vector<int>({0, 1, 2, 3, 4, 5}));
+    ExpectSelected(frmAlbumList->Cover(0));
+    EXPECT_EQ(AlbumShown(), "Album 01");
+    EXPECT_FALSE(frmAlbumList->GetPrev()->isVisible());
+    EXPECT_TRUE(frmAlbumList->GetNext()->isVisible());
+}
+
+// A tile never holds a full-size bitmap: the cover is decoded at the size it is drawn at.
+TEST_F(AlbumListTest, CoverIsDecodedAtTheDrawnSize) {
+    MakeAlbums(1, 1500);
+    Open();
+    TImage* Image = frmAlbumList->Cover(0)->FImage;
+    ASSERT_TRUE(WaitFor(CoversDecoded));
+    EXPECT_EQ(Image->Bitmap().size(), QSize(150, 150) * Image->devicePixelRatioF());
+    const QImage Shown = frmAlbumList->grab(QRect(260, 110, 150, 150)).toImage();
+    const QRgb Middle = Shown.pixel(Shown.width() / 2, Shown.height() / 2);
+    EXPECT_NEAR(qRed(Middle), qRed(Red), 12);
+    EXPECT_NEAR(qGreen(Middle), qGreen(Red), 12);
+}
+
+// Covers are decoded while the screen waits for keys, so turning a page decodes none.
+TEST_F(AlbumListTest, TurningThePageDecodesNothing) {
+    MakeAlbums(13, 300);
+    Open();
+    ASSERT_TRUE(WaitFor(CoversDecoded));
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Right);
+    ASSERT_EQ(QApplication::focusWidget(), frmAlbumList->GetNext());
+    const long long Before = PictureDecodeCount();
+    Press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    (void)frmAlbumList->grab();
+    EXPECT_EQ(PictureDecodeCount(), Before);
+    EXPECT_EQ(frmAlbumList->GetPage(), 1);
+    for (int I : ShownTiles())
+        EXPECT_FALSE(frmAlbumList->Cover(I)->FImage->Bitmap().isNull()) << I;
+}
+
+// A cover that cannot be loaded leaves its tile with the fill colour, silently.
+TEST_F(AlbumListTest, BadCoversShowNoPictureAndNoMessage) {
+    const std::string Jpeg = JpegBytes(200, 200, Red);
+    struct TCase {
+        const char* Album;
+        std::string (*Make)(const TTempDir& Root, const std::string& Album,
+                            const std::string& Jpeg);
+        bool Picture;
+    };
+    const TCase Cases[] = {
+        {"A missing",
+         [](const TTempDir& D, const std::string& A, const std::string&) {
+             return D.MakeDir("Artist/" + A);
+         },
+         false},
+        {"B truncated",
+         [](const TTempDir& D, const std::string& A, const std::string& J) {
+             return D.WriteFile("Artist/" + A + "/Folder.jpg", J.substr(0, J.size() / 2));
+         },
+         false},
+        {"C png bytes",
+         [](const TTempDir& D, const std::string& A, const std::string&) {
+             QImage Png(64, 64, QImage::Format_RGB32);
+             Png.fill(Red);
+             const std::string Path = D.MakeDir("Artist/" + A) + "/Folder.jpg";
+             Png.save(QString::fromStdString(Path), "PNG");
+             return Path;
+         },
+         false},
+        {"D empty",
+         [](const TTempDir& D, const std::string& A, const std::string&) {
+             return D.WriteFile("Artist/" + A + "/Folder.jpg");
+         },
+         false},
+        {"E fifo",
+         [](const TTempDir& D, const std::string& A, const std::string&) {
+             const std::string Path = D.MakeDir("Artist/" + A) + "/Folder.jpg";
+             EXPECT_EQ(QProcess::execute("mkfifo", {QString::fromStdString(Path)}), 0);
+             return Path;
+         },
+         false},
+        {"F folder",
+         [](const TTempDir& D, const std::string& A, const std::string&) {
+             return D.MakeDir("Artist/" + A + "/Folder.jpg");
+         },
+         false},
+        {"G lower case",
+         [](const TTempDir& D, const std::string& A, const std::string& J) {
+             return D.WriteFile("Artist/" + A + "/folder.jpg", J);
+         },
+         true},
+        {"H good",
+         [](const TTempDir& D, const std::string& A, const std::string& J) {
+             return D.WriteFile("Artist/" + A + "/Folder.jpg", J);
+         },
+         true},
+    };
+    for (const TCase& Case : Cases)
+        Case.Make(Root, Case.Album, Jpeg);
+    Open();
+    ASSERT_EQ(frmAlbumList->CoverCount(), static_cast<int>(std::size(Cases)));
+    ASSERT_TRUE(WaitFor(CoversDecoded));
+    for (int Page : {0, 1}) {
+        frmAlbumList->ShowPage(Page);
+        (void)frmAlbumList->grab();
+    }
+    for (int I = 0; I < frmAlbumList->CoverCount(); ++I) {
+        TCoverButton* Tile = frmAlbumList->Cover(I);
+        SCOPED_TRACE(Cases[I].Album);
+        EXPECT_EQ(Tile->FAlbum->FName, Cases[I].Album);
+        EXPECT_EQ(Tile->FNameLabel->text(), Cases[I].Album);
+        EXPECT_EQ(Tile->FImage->HasPicture(), Cases[I].Picture);
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
+}
