@@ -2,7 +2,42 @@
 
 #include "tunlaPlayAlbum.h"
 
+#include <QTextLayout>
+
 TfrmAlbumList* frmAlbumList = nullptr;
+
+namespace {
+
+// A word-wrapped label's text cut to the lines that fit its height, the last one ending in an
+// ellipsis when more follows, so that no line shows cut through.
+QString FitToLines(QLabel* Label, const QString& Text) {
+    Label->ensurePolished();
+    const QFontMetrics Metrics(Label->font());
+    const int Lines = std::max(1, Label->contentsRect().height() / Metrics.lineSpacing());
+    const int Width = Label->contentsRect().width();
+    QTextLayout Layout(Text, Label->font());
+    QTextOption Wrap;
+    Wrap.setWrapMode(QTextOption::WordWrap);
+    Layout.setTextOption(Wrap);
+    Layout.beginLayout();
+    int LastStart = 0;
+    for (int Line = 0; Line < Lines; ++Line) {
+        QTextLine Next = Layout.createLine();
+        if (!Next.isValid()) {
+            Layout.endLayout();
+            return Text;
+        }
+        Next.setLineWidth(Width);
+        LastStart = Next.textStart();
+    }
+    const bool More = Layout.createLine().isValid();
+    Layout.endLayout();
+    if (!More)
+        return Text;
+    return Text.left(LastStart) + Metrics.elidedText(Text.mid(LastStart), Qt::ElideRight, Width);
+}
+
+} // namespace
 
 TCoverButton::TCoverButton(TfrmAlbumList* Owner, TAlbumItem* Album)
     : TTVButton(Owner), FOwnerForm(Owner), FAlbum(Album) {
@@ -30,8 +65,11 @@ TImage* TCoverButton::CreateCoverImage() {
 }
 
 QLabel* TCoverButton::CreateNameLabel() {
-    auto* Label = new QLabel(DisplayName(FAlbum->FName), this);
+    auto* Label = new QLabel(this);
     Label->setGeometry(10, 161, 150, 29);
+    // One line: a name too long for the tile ends in an ellipsis rather than being cut off.
+    Label->setText(Label->fontMetrics().elidedText(DisplayName(FAlbum->FName), Qt::ElideRight,
+                                                   Label->width()));
     Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return Label;
 }
@@ -65,6 +103,8 @@ void TfrmAlbumList::SetArtist(TArtistItem* Artist) {
     FArtist = Artist;
     FArtist->Scan();
     lArtistName->setText(DisplayName(FArtist->FName));
+    // An artist without albums selects no tile, so no album name of the last artist may stay.
+    lAlbumName->clear();
     FillCovers();
     ShowPage(0);
     SelectCover(0);
@@ -125,7 +165,8 @@ void TfrmAlbumList::HideAllCovers() {
 }
 
 void TfrmAlbumList::CoverSelect(QObject* Sender) {
-    lAlbumName->setText(DisplayName(static_cast<TCoverButton*>(Sender)->FAlbum->FName));
+    lAlbumName->setText(
+        FitToLines(lAlbumName, DisplayName(static_cast<TCoverButton*>(Sender)->FAlbum->FName)));
 }
 
 void TfrmAlbumList::CoverButtonPress(QObject* Sender) {

@@ -313,6 +313,32 @@ TEST_F(AlbumListTest, BindingTheArtistAgainStartsOnTheFirstPage) {
     EXPECT_TRUE(frmAlbumList->GetNext()->isVisible());
 }
 
+// A tile has one line for the name; the whole name shows above the grid.
+TEST_F(AlbumListTest, LongAlbumNameIsElidedOnItsTile) {
+    const std::string Long = "A Very Long Album Title That Cannot Fit Under One Cover";
+    Root.MakeDir("Artist/" + Long);
+    Open();
+    const QLabel* Label = frmAlbumList->Cover(0)->FNameLabel;
+    EXPECT_EQ(Label->font().pixelSize(), 18);
+    EXPECT_TRUE(Label->text().startsWith("A Very"));
+    EXPECT_TRUE(Label->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(Label->fontMetrics().horizontalAdvance(Label->text()), Label->width());
+    EXPECT_EQ(AlbumShown(), QString::fromStdString(Long));
+}
+
+// Above the grid the name wraps onto the lines there are room for, and no line shows cut.
+TEST_F(AlbumListTest, AlbumNameAboveTheGridFitsItsLines) {
+    const std::string Longest = "An Extremely Long Album Title Made Of Many Words So That It "
+                                "Wraps Onto Three Lines Or More Above The Grid Of Covers";
+    Root.MakeDir("Artist/" + Longest);
+    Open();
+    const QLabel* Label = frmAlbumList->GetAlbumName();
+    EXPECT_TRUE(AlbumShown().startsWith("An Extremely Long Album Title"));
+    EXPECT_TRUE(AlbumShown().endsWith(QChar(0x2026)));
+    EXPECT_GT(Label->heightForWidth(Label->width()), QFontMetrics(Label->font()).lineSpacing());
+    EXPECT_LE(Label->heightForWidth(Label->width()), Label->height());
+}
+
 // A tile never holds a full-size bitmap: the cover is decoded at the size it is drawn at.
 TEST_F(AlbumListTest, CoverIsDecodedAtTheDrawnSize) {
     MakeAlbums(1, 1500);

@@ -128,6 +128,7 @@ TEST_F(ArtistListTest, PlainFileOpensAnEmptyGrid) {
     Press(Qt::Key_Return);
     ASSERT_TRUE(WaitActive(frmAlbumList));
     EXPECT_EQ(frmAlbumList->GetArtistName()->text(), "notes.txt");
+    EXPECT_EQ(frmAlbumList->GetAlbumName()->text(), "");
     EXPECT_EQ(frmAlbumList->CoverCount(), 0);
     EXPECT_EQ(frmAlbumList->PageCount(), 0);
     EXPECT_FALSE(frmAlbumList->GetPrev()->isVisible());
