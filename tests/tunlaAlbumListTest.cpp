@@ -242,8 +242,9 @@ TEST_F(AlbumListTest, ArrowsMoveBetweenTilesAndPageButtons) {
         return frmAlbumList->Cover(Page * 6 + Id);
     };
     for (const TCase& Case : Cases) {
-        SCOPED_TRACE(testing::Message() << "page " << Case.Page << ", from " << Case.From
-                                        << ", key " << QTest::toString(Case.Key));
+        SCOPED_TRACE(testing::Message()
+                     << "page " << Case.Page << ", from " << Case.From << ", key "
+                     << std::unique_ptr<char[]>(QTest::toString(Case.Key)).get());
         frmAlbumList->ShowPage(Case.Page);
         TCustomTVControl* From = Control(Case.Page, Case.From);
         // Only keys keep the selection single; ShowPage leaves a tile that a key selected on
