@@ -4,6 +4,8 @@
 
 TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
     setupUi(this);
+    // Each screen's own layout names it, and uic names a widget only when it has no name yet.
+    setObjectName(QString());
     QFont ScreenFont(QStringLiteral("Trebuchet MS"));
     ScreenFont.setPixelSize(20);
     setFont(ScreenFont);

@@ -38,6 +38,8 @@ public:
     void Run();
     void Terminate();
     bool Terminated() const { return FTerminated; }
+    /// Forgets an earlier Terminate, for tests that share the one application object.
+    void ResetTerminated() { FTerminated = false; }
     /// Hides (raising the hide handler), runs the destroy handler of, and frees every screen,
     /// the last created first.
     void DestroyForms();

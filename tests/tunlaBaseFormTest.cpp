@@ -1,0 +1,242 @@
+#include "tunlaBaseForm.h"
+
+#include "TVButton.h"
+#include "TestSupport.h"
+#include "platform/Application.h"
+#include "tunlaArtistList.h"
+#include "tunlaMainForm.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+struct TCentreCase {
+    const char* Situation;
+    QRect Desktop;
+    QPoint PrimaryOrigin;
+    QPoint Expected;
+};
+
+TEST(BaseScreen, CentresOnTheWholeDesktopFromThePrimaryOrigin) {
+    const TCentreCase Cases[] = {
+        {"1024 x 768", {0, 0, 1024, 768}, {0, 0}, {112, 84}},
+        {"odd sizes drop the half pixel", {0, 0, 1025, 769}, {0, 0}, {112, 84}},
+        {"800 x 600", {0, 0, 800, 600}, {0, 0}, {0, 0}},
+        {"smaller than the screen", {0, 0, 640, 480}, {0, 0}, {0, 0}},
+        {"each axis clamped alone", {0, 0, 1024, 480}, {0, 0}, {112, 0}},
+        {"two side by side", {0, 0, 2048, 768}, {0, 0}, {624, 84}},
+        {"primary on the right", {0, 0, 2048, 768}, {1024, 0}, {1648, 84}},
+        {"primary below", {0, 0, 1024, 1536}, {0, 768}, {112, 1236}},
+    };
+    for (const TCentreCase& Case : Cases)
+        EXPECT_EQ(TForm::DesktopCenteredPosition(Case.Desktop, {800, 600}, Case.PrimaryOrigin),
+                  Case.Expected)
+            << Case.Situation;
+}
+
+TEST(BaseScreen, ErrorBoxAddsAFullStopOnlyAfterCharactersAboveIt) {
+    const std::pair<QString, QString> Cases[] = {
+        {"Invalid data type for 'MusicRoot'", "Invalid data type for 'MusicRoot'"},
+        {"abc", "abc."},
+        {"x.", "x."},
+        {"", ""},
+        {"code 3", "code 3."},
+        {"path/", "path/."},
+        {"(a)", "(a)"},
+        {"wait-", "wait-"},
+        {"oops!", "oops!"},
+        {QString::fromUtf8("Café"), QString::fromUtf8("Café.")},
+    };
+    for (const auto& [Message, Shown] : Cases)
+        EXPECT_EQ(TApplication::ErrorBoxText(Message), Shown) << Message.toStdString();
+}
+
+TEST(BaseScreen, TitleIsTheExecutableNameCutAtItsFirstFullStop) {
+    const std::pair<QString, QString> Cases[] = {
+        {"tunla", "Tunla"},   {"/usr/bin/tunla.bin", "Tunla"}, {"TUNLA.X.Y", "Tunla"},
+        {"./tUnLa", "Tunla"}, {"/opt/My Player", "My player"}, {"", ""},
+    };
+    for (const auto& [Path, Title] : Cases)
+        EXPECT_EQ(TApplication::TitleFromExecutable(Path), Title) << Path.toStdString();
+    EXPECT_EQ(Application->Title(), "Tunla");
+}
+
+// A TV button that writes down the keys it gets, and whether its screen still showed then.
+class TKeyProbe : public TTVButton {
+public:
+    using TTVButton::TTVButton;
+    std::vector<Word> Keys;
+    std::vector<bool> ScreenShowing;
+
+protected:
+    void KeyDown(Word& Key, TShiftState Shift) override {
+        if (Key != 0) {
+            Keys.push_back(Key);
+            ScreenShowing.push_back(window()->isVisible());
+        }
+        TTVButton::KeyDown(Key, Shift);
+    }
+};
+
+class TTestScreen : public TfrmBase {
+public:
+    TTestScreen() {
+        First = new TKeyProbe(this);
+        First->SetBounds(300, 100, 200, 80);
+        Second = new TKeyProbe(this);
+        Second->SetBounds(300, 300, 200, 80);
+    }
+    TKeyProbe* First;
+    TKeyProbe* Second;
+};
+
+struct TThrower {
+    int Calls = 0;
+    void Throw(QObject*) {
+        ++Calls;
+        throw std::runtime_error("Cannot hide");
+    }
+};
+
+// qWaitForWindowActive counts a screen owned by the main window as active while the main
+// window still is, so wait for the screen itself.
+bool WaitActive(QWidget* Screen) {
+    return WaitFor([Screen] { return QApplication::activeWindow() == Screen; });
+}
+
+void PressOnFocus(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
+    QWidget* Target = QApplication::focusWidget();
+    ASSERT_NE(Target, nullptr);
+    QTest::keyClick(Target, Key, Modifiers);
+}
+
+// Two screens of the base kind, the upper one showing above the lower one.
+class BaseScreenStack : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Lower.Show();
+        ASSERT_TRUE(WaitActive(&Lower));
+        Lower.Second->SetSelected(true);
+        ASSERT_EQ(QApplication::focusWidget(), Lower.Second);
+        Upper.Show();
+        ASSERT_TRUE(WaitActive(&Upper));
+        ASSERT_EQ(QApplication::focusWidget(), Upper.First);
+    }
+    void ExpectLowerActiveWithItsFocus() {
+        EXPECT_FALSE(Upper.isVisible());
+        ASSERT_TRUE(WaitActive(&Lower));
+        EXPECT_EQ(QApplication::focusWidget(), Lower.Second);
+        EXPECT_EQ(TForm::ShowingStack(), std::vector<TForm*>{&Lower});
+    }
+
+    TTestScreen Lower;
+    TTestScreen Upper;
+};
+
+TEST_F(BaseScreenStack, ScreensAreFramelessOnTopAndCentredOnce) {
+    EXPECT_EQ(Upper.size(), QSize(800, 600));
+    EXPECT_TRUE(Upper.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(Upper.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(Upper.windowTitle(), "frmBase");
+    QRect Desktop;
+    for (const QScreen* Screen : QGuiApplication::screens())
+        Desktop = Desktop.united(Screen->geometry());
+    EXPECT_EQ(Upper.pos(),
+              TForm::DesktopCenteredPosition(
+                  Desktop, {800, 600}, QGuiApplication::primaryScreen()->geometry().topLeft()));
+    EXPECT_EQ(TForm::ShowingStack(), (std::vector<TForm*>{&Lower, &Upper}));
+
+    // Later showings keep the place.
+    Upper.Hide();
+    Upper.move(5, 7);
+    Upper.Show();
+    EXPECT_EQ(Upper.pos(), QPoint(5, 7));
+}
+
+TEST_F(BaseScreenStack, EscapeWithAnyModifierHidesTheTopScreenAndTheOneBeneathTakesOver) {
+    for (const Qt::KeyboardModifiers Modifiers :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        SCOPED_TRACE(int(Modifiers));
+        if (!Upper.isVisible()) {
+            Upper.Show();
+            ASSERT_TRUE(WaitActive(&Upper));
+        }
+        PressOnFocus(Qt::Key_Escape, Modifiers);
+        ExpectLowerActiveWithItsFocus();
+    }
+    // The screen saw the key first, and left it for the control.
+    EXPECT_EQ(Upper.First->Keys, (std::vector<Word>{VK_ESCAPE, VK_ESCAPE}));
+    EXPECT_EQ(Upper.First->ScreenShowing, (std::vector<bool>{false, false}));
+}
+
+TEST_F(BaseScreenStack, CloseRequestFromTheSystemActsAsEscape) {
+    Upper.close();
+    ExpectLowerActiveWithItsFocus();
+}
+
+TEST_F(BaseScreenStack, ErrorInTheHideHandlerIsShownAndHidingGoesOn) {
+    TErrorRecorder Errors;
+    TThrower Thrower;
+    Upper.OnHide = TNotifyEvent(&Thrower, &TThrower::Throw);
+    PressOnFocus(Qt::Key_Escape);
+    EXPECT_EQ(Thrower.Calls, 1);
+    EXPECT_EQ(Errors.Texts, std::vector<QString>{"Cannot hide."});
+    EXPECT_EQ(Errors.Titles, std::vector<QString>{"Tunla"});
+    ExpectLowerActiveWithItsFocus();
+}
+
+TEST(BaseScreen, EscapeOnTheArtistListReturnsToMusicEscapeOnTheMenuEndsTheProgram) {
+    TTempDir Music;
+    Music.MakeDir("Artist");
+    TScreens Screens(Music.Path());
+    TTVButton* MusicButton = frmTunlaMainForm->GetButton(0);
+    ASSERT_EQ(QApplication::focusWidget(), MusicButton);
+
+    PressOnFocus(Qt::Key_Return);
+    ASSERT_TRUE(frmArtistList->isVisible());
+    ASSERT_TRUE(WaitActive(frmArtistList));
+    PressOnFocus(Qt::Key_Escape);
+    EXPECT_FALSE(frmArtistList->isVisible());
+    ASSERT_TRUE(WaitActive(frmTunlaMainForm));
+    EXPECT_EQ(QApplication::focusWidget(), MusicButton);
+    EXPECT_TRUE(MusicButton->Selected());
+    EXPECT_FALSE(Application->Terminated());
+
+    PressOnFocus(Qt::Key_Escape);
+    EXPECT_TRUE(Application->Terminated());
+    // The main menu stays on view until the screens are destroyed.
+    EXPECT_TRUE(frmTunlaMainForm->isVisible());
+    Application->ResetTerminated();
+}
+
+TEST(BaseScreen, EscapeOnTheMainMenuEndsTheMessageLoop) {
+    TTempDir Music;
+    TScreens Screens(Music.Path());
+    // Should the loop not end, this ends it, and the test fails instead of hanging.
+    QTimer Safety;
+    Safety.setSingleShot(true);
+    bool SafetyFired = false;
+    QObject::connect(&Safety, &QTimer::timeout, [&] {
+        SafetyFired = true;
+        QCoreApplication::exit(1);
+    });
+    Safety.start(5000);
+    QTimer::singleShot(0, [] { PressOnFocus(Qt::Key_Escape); });
+    Application->Run();
+    EXPECT_FALSE(SafetyFired);
+    EXPECT_TRUE(Application->Terminated());
+    // Run destroys the screens when its loop ends.
+    EXPECT_EQ(Application->MainForm(), nullptr);
+    EXPECT_TRUE(TForm::ShowingStack().empty());
+    Application->ResetTerminated();
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+#include "tunlaMainForm.h"
+
+#include "TestSupport.h"
+#include "platform/Application.h"
+#include "tunlaAlbumList.h"
+#include "tunlaArtistList.h"
+#include "tunlaPlayAlbum.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool WaitActive(QWidget* Screen) {
+    return WaitFor([Screen] { return QApplication::activeWindow() == Screen; });
+}
+
+void Press(Qt::Key Key) {
+    QWidget* Target = QApplication::focusWidget();
+    if (!Target)
+        Target = QApplication::activeWindow();
+    ASSERT_NE(Target, nullptr);
+    QTest::keyClick(Target, Key);
+}
+
+// The four screens made as the program makes them, on a settings file of the test's own
+// (none at all when Settings is empty).
+class TOwnSettingsScreens {
+public:
+    explicit TOwnSettingsScreens(const std::optional<std::string>& Settings)
+        : FOldDirs(qgetenv("XDG_CONFIG_DIRS")), FOldHome(qgetenv("XDG_CONFIG_HOME")) {
+        if (Settings)
+            FConfig.WriteFile("tunla/tunla.reg", *Settings);
+        FConfig.WriteFile("tunla/mpv.conf", "ao=null\n");
+        qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(FConfig.Path()));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(FConfig.Path()));
+        Application->CreateForm(frmTunlaMainForm);
+        Application->CreateForm(frmAlbumList);
+        Application->CreateForm(frmPlayAlbum);
+        Application->CreateForm(frmArtistList);
+        frmTunlaMainForm->Show();
+        (void)WaitActive(frmTunlaMainForm);
+    }
+    ~TOwnSettingsScreens() {
+        Application->DestroyForms();
+        frmTunlaMainForm = nullptr;
+        frmAlbumList = nullptr;
+        frmPlayAlbum = nullptr;
+        frmArtistList = nullptr;
+        qputenv("XDG_CONFIG_DIRS", FOldDirs);
+        qputenv("XDG_CONFIG_HOME", FOldHome);
+    }
+    TOwnSettingsScreens(const TOwnSettingsScreens&) = delete;
+    TOwnSettingsScreens& operator=(const TOwnSettingsScreens&) = delete;
+
+private:
+    TTempDir FConfig;
+    QByteArray FOldDirs, FOldHome;
+};
+
+const std::string Section = "[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n";
+
+class MainMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Music.MakeDir("Artist");
+        Screens = std::make_unique<TScreens>(Music.Path());
+    }
+    static TTVButton* Button(int Index) { return frmTunlaMainForm->GetButton(Index); }
+    static int SelectedButton() {
+        int Selected = -1;
+        for (int I = 0; I < 3; ++I)
+            if (Button(I)->Selected()) {
+                EXPECT_EQ(Selected, -1) << "more than one button selected";
+                Selected = I;
+            }
+        return Selected;
+    }
+
+    TTempDir Music;
+    std::unique_ptr<TScreens> Screens;
+};
+
+TEST_F(MainMenu, StartsWithMusicSelectedAndFocused) {
+    EXPECT_EQ(frmTunlaMainForm->objectName(), "frmTunlaMainForm");
+    EXPECT_EQ(frmTunlaMainForm->windowTitle(), "frmTunlaMainForm");
+    EXPECT_EQ(Application->MainForm(), frmTunlaMainForm);
+    EXPECT_EQ(SelectedButton(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), Button(0));
+    EXPECT_EQ(TForm::ShowingStack(), std::vector<TForm*>{frmTunlaMainForm});
+    // The library only knows its root yet: no folder is read at start-up.
+    ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
+    EXPECT_EQ(frmTunlaMainForm->FLibrary->GetPath(), Music.Path());
+    EXPECT_FALSE(frmTunlaMainForm->FLibrary->IsScanned());
+}
+
+TEST_F(MainMenu, ButtonsFormOneColumnAtTheLayoutsPlaces) {
+    const QRect Places[] = {{272, 64, 217, 89}, {272, 168, 217, 89}, {240, 272, 281, 89}};
+    const int CentreY[] = {108, 212, 316};
+    for (int I = 0; I < 3; ++I) {
+        EXPECT_EQ(Button(I)->geometry(), Places[I]) << I;
+        EXPECT_EQ(Button(I)->CenterX(), 380) << I;
+        EXPECT_EQ(Button(I)->CenterY(), CentreY[I]) << I;
+        EXPECT_EQ(Button(I)->SelectedColor(), clActiveCaption);
+        EXPECT_EQ(Button(I)->Color(), clGradientInactiveCaption);
+    }
+}
+
+struct TMoveCase {
+    const char* Keys; // D, U, L, R, E: Down, Up, Left, Right, Enter
+    int Expected;     // 0 "MUSIC", 1 "VIDEOS", 2 "PICTURES"
+};
+
+class MainMenuMoves : public MainMenu, public ::testing::WithParamInterface<TMoveCase> {};
+
+TEST_P(MainMenuMoves, ArrowsMoveTheSelectionAndTheFocusUpAndDownTheColumn) {
+    for (const char* Key = GetParam().Keys; *Key; ++Key) {
+        switch (*Key) {
+        case 'D':
+            Press(Qt::Key_Down);
+            break;
+        case 'U':
+            Press(Qt::Key_Up);
+            break;
+        case 'L':
+            Press(Qt::Key_Left);
+            break;
+        case 'R':
+            Press(Qt::Key_Right);
+            break;
+        case 'E':
+            Press(Qt::Key_Return);
+            break;
+        }
+        const int Selected = SelectedButton();
+        ASSERT_NE(Selected, -1) << "after key " << *Key;
+        EXPECT_EQ(QApplication::focusWidget(), Button(Selected)) << "after key " << *Key;
+    }
+    EXPECT_EQ(SelectedButton(), GetParam().Expected);
+    // Enter on "VIDEOS" or "PICTURES" opens nothing.
+    if (GetParam().Expected != 0) {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(TForm::ShowingStack(), std::vector<TForm*>{frmTunlaMainForm});
+        EXPECT_FALSE(frmArtistList->isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainMenu, MainMenuMoves,
+    ::testing::Values(TMoveCase{"U", 0}, TMoveCase{"L", 0}, TMoveCase{"R", 0}, TMoveCase{"D", 1},
+                      TMoveCase{"DL", 1}, TMoveCase{"DR", 1}, TMoveCase{"DU", 0},
+                      TMoveCase{"DD", 2}, TMoveCase{"DDD", 2}, TMoveCase{"DDL", 2},
+                      TMoveCase{"DDR", 2}, TMoveCase{"DDU", 1}, TMoveCase{"DDUUU", 0},
+                      TMoveCase{"DE", 1}, TMoveCase{"DDE", 2}, TMoveCase{"DEEDE", 2}));
+
+TEST_F(MainMenu, MusicOpensTheArtistListOnTheLibrary) {
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(frmArtistList->isVisible());
+    EXPECT_EQ(frmArtistList->FLibrary, frmTunlaMainForm->FLibrary.get());
+    ASSERT_TRUE(WaitActive(frmArtistList));
+    EXPECT_EQ(TForm::ShowingStack(), (std::vector<TForm*>{frmTunlaMainForm, frmArtistList}));
+    EXPECT_EQ(frmArtistList->GetList()->Count(), 1);
+    // The menu stays beneath, with "MUSIC" still selected.
+    EXPECT_TRUE(frmTunlaMainForm->isVisible());
+    EXPECT_EQ(SelectedButton(), 0);
+}
+
+TEST_F(MainMenu, PlayerLiesOutsideTheScreenYetIsNotHidden) {
+    TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
+    EXPECT_EQ(Player->geometry(), QRect(-200, -200, 169, 41));
+    EXPECT_FALSE(Player->geometry().intersects(frmTunlaMainForm->rect()));
+    EXPECT_TRUE(Player->isVisible());
+    EXPECT_TRUE(Player->isEnabled());
+}
+
+// What the track-finished slot's target saw.
+struct TSlotTarget {
+    std::vector<QObject*> Senders;
+    void TrackFinished(QObject* Sender) { Senders.push_back(Sender); }
+};
+
+struct TStateCase {
+    int Old, New;
+    bool Invokes;
+};
+
+TEST_F(MainMenu, RelayInvokesTheSlotOnlyWhenPlayingStops) {
+    const TStateCase Cases[] = {{2, 0, true},  {2, 1, false}, {1, 0, false}, {0, 2, false},
+                                {3, 0, false}, {0, 0, false}, {2, 2, false}, {2, 3, false}};
+    TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
+    for (const TStateCase& Case : Cases) {
+        TSlotTarget Target;
+        frmTunlaMainForm->OnTrackFinished = TNotifyEvent(&Target, &TSlotTarget::TrackFinished);
+        // Through the player's own event, as the player raises it.
+        Player->OnPlayStateChange(Player, Case.Old, Case.New);
+        EXPECT_EQ(Target.Senders.size(), Case.Invokes ? 1u : 0u) << Case.Old << " -> " << Case.New;
+        frmTunlaMainForm->OnTrackFinished = {};
+    }
+}
+
+TEST_F(MainMenu, RelayKeepsItsOneSlotAndPassesThePlayer) {
+    TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
+    // An empty slot: nothing to call.
+    Player->OnPlayStateChange(Player, 2, 0);
+
+    TSlotTarget First, Second;
+    frmTunlaMainForm->OnTrackFinished = TNotifyEvent(&First, &TSlotTarget::TrackFinished);
+    Player->OnPlayStateChange(Player, 2, 0);
+    Player->OnPlayStateChange(Player, 2, 0);
+    EXPECT_EQ(First.Senders, (std::vector<QObject*>{Player, Player}));
+    EXPECT_TRUE(frmTunlaMainForm->OnTrackFinished);
+
+    frmTunlaMainForm->OnTrackFinished = TNotifyEvent(&Second, &TSlotTarget::TrackFinished);
+    Player->OnPlayStateChange(Player, 2, 0);
+    EXPECT_EQ(First.Senders.size(), 2u);
+    EXPECT_EQ(Second.Senders, std::vector<QObject*>{Player});
+    frmTunlaMainForm->OnTrackFinished = {};
+}
+
+TEST(MainMenuSettings, MusicRootComesFromTheSettingsAsStored) {
+    const std::pair<std::optional<std::string>, std::string> Cases[] = {
+        {std::nullopt, "."},
+        {"; no section for the "
+         "program\n[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"MusicRoot\"=\"/x\"\n",
+         "."},
+        {Section, ""},
+        {Section + "\"MusicRoot\"=\"\"\n", ""},
+        {Section + "\"MusicRoot\"=\"/srv/My Music/\"\n", "/srv/My Music/"},
+        {Section + "\"MusicRoot\"=str(2):\"%HOME%/music\"\n", "%HOME%/music"},
+    };
+    for (const auto& [Settings, Root] : Cases) {
+        SCOPED_TRACE(Settings.value_or("(no file)"));
+        TErrorRecorder Errors;
+        TOwnSettingsScreens Screens(Settings);
+        ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
+        EXPECT_EQ(frmTunlaMainForm->FLibrary->GetPath(), Root);
+        EXPECT_TRUE(Errors.Texts.empty());
+    }
+}
+
+TEST(MainMenuSettings, MusicRootOfAnotherTypeIsReportedAndTheMenuStillWorks) {
+    TErrorRecorder Errors;
+    TOwnSettingsScreens Screens(Section + "\"MusicRoot\"=dword:0000002a\n");
+    EXPECT_EQ(Errors.Texts, std::vector<QString>{"Invalid data type for 'MusicRoot'"});
+    EXPECT_EQ(Errors.Titles, std::vector<QString>{"Tunla"});
+    ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
+    EXPECT_EQ(frmTunlaMainForm->FLibrary->GetPath(), ".");
+    EXPECT_EQ(frmTunlaMainForm->GetPlayer()->pos(), QPoint(-200, -200));
+
+    EXPECT_EQ(QApplication::focusWidget(), frmTunlaMainForm->GetButton(0));
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(frmArtistList->isVisible());
+    EXPECT_TRUE(WaitActive(frmArtistList));
+    EXPECT_EQ(Errors.Texts.size(), 1u);
+}
+
+} // namespace
