@@ -8,16 +8,24 @@ E2E_PROGRAM=${1:?the path of the built program}
 E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/tunla-e2e.XXXXXX")
 E2E_XVFB=""
 E2E_PID=""
+E2E_STATUS=""
+
+# stop_process PID: asks it to end, and ends it by force when it has not within five seconds.
+stop_process() {
+    local State Tries=50
+    kill "$1" 2>/dev/null || return 0
+    while ((Tries-- > 0)); do
+        State=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null || true)
+        [[ -z $State || $State == Z ]] && break
+        sleep 0.1
+    done
+    ((Tries >= 0)) || kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
 
 e2e_cleanup() {
-    if [[ -n $E2E_PID ]] && kill -0 "$E2E_PID" 2>/dev/null; then
-        kill "$E2E_PID" 2>/dev/null || true
-        wait "$E2E_PID" 2>/dev/null || true
-    fi
-    if [[ -n $E2E_XVFB ]] && kill -0 "$E2E_XVFB" 2>/dev/null; then
-        kill "$E2E_XVFB" 2>/dev/null || true
-        wait "$E2E_XVFB" 2>/dev/null || true
-    fi
+    [[ -z $E2E_PID ]] || stop_process "$E2E_PID"
+    [[ -z $E2E_XVFB ]] || stop_process "$E2E_XVFB"
     rm -rf "$E2E_TMP"
 }
 trap e2e_cleanup EXIT
@@ -43,7 +51,8 @@ start_xvfb() {
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_TMP/display" 2>"$E2E_TMP/xvfb.log" &
     E2E_XVFB=$!
     wait_until 10 test -s "$E2E_TMP/display" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
-    export DISPLAY=":$(head -n1 "$E2E_TMP/display")"
+    DISPLAY=":$(head -n1 "$E2E_TMP/display")"
+    export DISPLAY
     wait_until 10 xdpyinfo >/dev/null 2>&1 || fail "display $DISPLAY does not answer"
 }
 
@@ -129,7 +138,8 @@ has_ended() {
     [[ -z $State || $State == Z ]]
 }
 
-# wait_exit SECONDS: the program ends within SECONDS; its exit code is in E2E_STATUS.
+# wait_exit SECONDS: the program ends within SECONDS; its exit code goes to E2E_STATUS.
+# shellcheck disable=SC2034 # E2E_STATUS is read by the scripts
 wait_exit() {
     wait_until "$1" has_ended || fail "the program did not end"
     E2E_STATUS=0

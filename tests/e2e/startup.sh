@@ -12,10 +12,10 @@ start_program
 wait_until 20 is_viewable frmTunlaMainForm || fail "the main window never showed"
 Main=$(window_of frmTunlaMainForm)
 Geometry=$(xwininfo -id "$Main")
-grep -q "Absolute upper-left X:  112" <<<"$Geometry" || fail "not at left 112: $Geometry"
-grep -q "Absolute upper-left Y:  84" <<<"$Geometry" || fail "not at top 84: $Geometry"
-grep -q "Width: 800" <<<"$Geometry" || fail "not 800 wide: $Geometry"
-grep -q "Height: 600" <<<"$Geometry" || fail "not 600 high: $Geometry"
+grep -Eq "Absolute upper-left X: +112$" <<<"$Geometry" || fail "not at left 112: $Geometry"
+grep -Eq "Absolute upper-left Y: +84$" <<<"$Geometry" || fail "not at top 84: $Geometry"
+grep -Eq "Width: +800$" <<<"$Geometry" || fail "not 800 wide: $Geometry"
+grep -Eq "Height: +600$" <<<"$Geometry" || fail "not 600 high: $Geometry"
 # The screens below the menu exist hidden, and none is on view.
 for Screen in frmArtistList frmAlbumList frmPlayAlbum; do
     ! is_viewable "$Screen" || fail "$Screen is on view at start-up"
