@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTest>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -29,17 +30,17 @@ private:
     std::string FPath;
 };
 
-// What the player was last given: mpv's one playlist entry after a replacing load. Each
-// PlayFile makes a new entry id, so a song given again is seen as a new play.
+// What the player was last given, and how many files it had been given by then: a song given
+// again counts as a new play.
 struct TPlayed {
     std::string File;
-    std::string Id;
+    std::uint64_t Count;
     bool operator==(const TPlayed&) const = default;
 };
 
 TPlayed LastPlayed() {
-    TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
-    return {Player->MpvProperty("playlist/0/filename"), Player->MpvProperty("playlist/0/id")};
+    const TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
+    return {Player->FileName(), Player->FileCount()};
 }
 
 void SongEnds() {
@@ -273,7 +274,7 @@ TEST_F(PlayAlbumTest, AlbumWithoutSongsShowsAnEmptyListAndEnterPlaysNothing) {
     EXPECT_TRUE(frmPlayAlbum->GetCoverArt()->HasPicture());
     Press(Qt::Key_Return);
     SongEnds();
-    EXPECT_EQ(LastPlayed().Id, "");
+    EXPECT_EQ(LastPlayed().Count, 0u);
     EXPECT_FALSE(frmTunlaMainForm->OnTrackFinished);
     EXPECT_TRUE(Errors.Texts.empty());
 }

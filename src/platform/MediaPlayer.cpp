@@ -68,6 +68,18 @@ struct TMpvDestroy {
     void operator()(mpv_handle* Mpv) const { mpv_terminate_destroy(Mpv); }
 };
 
+/// The playlist entry a loadfile's reply names; -1 when it names none.
+std::int64_t ReplyEntry(const mpv_event_command& Reply) {
+    if (Reply.result.format != MPV_FORMAT_NODE_MAP)
+        return -1;
+    const mpv_node_list* Map = Reply.result.u.list;
+    for (int I = 0; I < Map->num; ++I)
+        if (std::strcmp(Map->keys[I], "playlist_entry_id") == 0 &&
+            Map->values[I].format == MPV_FORMAT_INT64)
+            return Map->values[I].u.int64;
+    return -1;
+}
+
 void Wakeup(void* Player) {
     // mpv's own thread: post a call to the user-interface thread and touch nothing else.
     QMetaObject::invokeMethod(static_cast<TMediaPlayer*>(Player), "DrainEvents",
@@ -108,22 +120,14 @@ void TMediaPlayer::SetFileName(const std::string& FileName) {
     const std::string Path =
         FileName.empty() || FileName.front() == '/' ? FileName : "./" + FileName;
     const char* Args[] = {"loadfile", Path.c_str(), "replace", nullptr};
-    mpv_node Result;
-    if (const int Error = mpv_command_ret(FMpv, Args, &Result); Error < 0)
+    // Asynchronous: at the end of a song mpv first plays out its audio buffer (some 450 ms)
+    // before it takes a command, and a key must not wait for that. Until the reply names the
+    // new file's playlist entry no file is current, so the end of the file it replaces, and
+    // any event still queued for earlier files, is never reported.
+    if (const int Error = mpv_command_async(FMpv, ++FRequest, Args); Error < 0)
         throw EPlayerError(mpv_error_string(Error));
-    // loadfile answers with the new entry's id. The events of the file it replaces, and any
-    // still queued for earlier files, carry other ids; a counter of pending loadfiles or a
-    // read of "playlist/N/id" afterwards would race with mpv's thread ending the old file.
-    std::int64_t Entry = -1;
-    if (Result.format == MPV_FORMAT_NODE_MAP) {
-        const mpv_node_list* Map = Result.u.list;
-        for (int I = 0; I < Map->num; ++I)
-            if (std::strcmp(Map->keys[I], "playlist_entry_id") == 0 &&
-                Map->values[I].format == MPV_FORMAT_INT64)
-                Entry = Map->values[I].u.int64;
-    }
-    mpv_free_node_contents(&Result);
-    FCurrentEntry = Entry;
+    FCurrentEntry = -1;
+    FFileName = FileName;
 }
 
 std::string TMediaPlayer::MpvProperty(const char* Name) const {
@@ -145,7 +149,13 @@ void TMediaPlayer::DrainEvents() {
         const mpv_event_id Id = Event->event_id;
         std::int64_t Entry = -1;
         int Reason = -1;
-        if (Id == MPV_EVENT_START_FILE) {
+        if (Id == MPV_EVENT_COMMAND_REPLY) {
+            if (Event->reply_userdata != FRequest)
+                continue; // a loadfile that a later one has replaced
+            Entry = Event->error < 0
+                        ? -1
+                        : ReplyEntry(*static_cast<const mpv_event_command*>(Event->data));
+        } else if (Id == MPV_EVENT_START_FILE) {
             Entry = static_cast<const mpv_event_start_file*>(Event->data)->playlist_entry_id;
         } else if (Id == MPV_EVENT_END_FILE) {
             const auto* End = static_cast<const mpv_event_end_file*>(Event->data);
@@ -155,12 +165,20 @@ void TMediaPlayer::DrainEvents() {
 
         const auto Handle = [&] {
             switch (Id) {
+            case MPV_EVENT_COMMAND_REPLY:
+                FCurrentEntry = Entry;
+                if (Entry < 0)
+                    FState = psStopped; // refused: nothing plays, and nothing is reported
+                else if (FLoadedEntry == Entry)
+                    ChangeState(psPlaying);
+                break;
             case MPV_EVENT_START_FILE:
                 FLoadingEntry = Entry;
                 break;
             case MPV_EVENT_FILE_LOADED:
                 // It belongs to the last start-file; mpv opens one file at a time.
-                if (FLoadingEntry == FCurrentEntry)
+                FLoadedEntry = FLoadingEntry;
+                if (FLoadedEntry == FCurrentEntry)
                     ChangeState(psPlaying);
                 break;
             case MPV_EVENT_END_FILE:

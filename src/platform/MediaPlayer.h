@@ -33,6 +33,9 @@ public:
     /// EPlayerError when the player refuses it.
     void SetFileName(const std::string& FileName);
     int PlayState() const { return FState; }
+    /// The file last given, as given, and how many files have been given so far.
+    const std::string& FileName() const { return FFileName; }
+    std::uint64_t FileCount() const { return FRequest; }
     /// One of mpv's properties as text, empty when it has none; for diagnostics. Throws nothing.
     std::string MpvProperty(const char* Name) const;
 
@@ -45,5 +48,8 @@ private:
     mpv_handle* FMpv = nullptr;
     std::int64_t FCurrentEntry = -1; // mpv's playlist entry id of the file now playing
     std::int64_t FLoadingEntry = -1; // the entry of mpv's last start-file event
+    std::int64_t FLoadedEntry = -1;  // the entry of mpv's last file-loaded event
+    std::uint64_t FRequest = 0;      // the last loadfile sent
+    std::string FFileName;
     int FState = psStopped;
 };
