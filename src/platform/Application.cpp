@@ -102,7 +102,9 @@ void TApplication::Run() {
 
 void TApplication::Terminate() {
     FTerminated = true;
-    quit();
+    // exit, not quit: quit would first ask every screen to close, and a screen answers a close
+    // request as it answers Escape.
+    exit(0);
 }
 
 void TApplication::DestroyForms() {
