@@ -3,14 +3,63 @@
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QStandardPaths>
 #include <clocale>
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
 #include <mpv/client.h>
 
 namespace {
+
+/// libmpv's functions. The library is loaded when the player starts, after the main screen is
+/// first drawn: with the libraries it pulls in it would otherwise be most of what the program
+/// loads before its first picture.
+struct TMpvApi {
+    decltype(&mpv_create) Create;
+    decltype(&mpv_initialize) Initialize;
+    decltype(&mpv_terminate_destroy) TerminateDestroy;
+    decltype(&mpv_set_option_string) SetOptionString;
+    decltype(&mpv_load_config_file) LoadConfigFile;
+    decltype(&mpv_set_wakeup_callback) SetWakeupCallback;
+    decltype(&mpv_command_async) CommandAsync;
+    decltype(&mpv_wait_event) WaitEvent;
+    decltype(&mpv_get_property_string) GetPropertyString;
+    decltype(&mpv_free) Free;
+    decltype(&mpv_error_string) ErrorString;
+};
+
+/// Throws EPlayerError when libmpv cannot be loaded.
+const TMpvApi& Mpv() {
+    static const TMpvApi Api = [] {
+        const std::string Name = "libmpv.so." + std::to_string(MPV_CLIENT_API_VERSION >> 16);
+        void* Library = dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!Library)
+            throw EPlayerError(std::string("The media player cannot be started: ") + dlerror());
+        TMpvApi Loaded;
+        const auto Load = [Library](auto& Function, const char* Symbol) {
+            Function = reinterpret_cast<std::remove_reference_t<decltype(Function)>>(
+                dlsym(Library, Symbol));
+            if (!Function)
+                throw EPlayerError(std::string("The media player lacks ") + Symbol);
+        };
+        Load(Loaded.Create, "mpv_create");
+        Load(Loaded.Initialize, "mpv_initialize");
+        Load(Loaded.TerminateDestroy, "mpv_terminate_destroy");
+        Load(Loaded.SetOptionString, "mpv_set_option_string");
+        Load(Loaded.LoadConfigFile, "mpv_load_config_file");
+        Load(Loaded.SetWakeupCallback, "mpv_set_wakeup_callback");
+        Load(Loaded.CommandAsync, "mpv_command_async");
+        Load(Loaded.WaitEvent, "mpv_wait_event");
+        Load(Loaded.GetPropertyString, "mpv_get_property_string");
+        Load(Loaded.Free, "mpv_free");
+        Load(Loaded.ErrorString, "mpv_error_string");
+        return Loaded;
+    }();
+    return Api;
+}
 
 // Audio only, no window, no scripts, no key bindings, no terminal, nothing remembered between
 // runs. Applied before and again after Tunla's own mpv.conf, so that file chooses the audio
@@ -54,7 +103,7 @@ constexpr const char* SafetyOptions[][2] = {
 
 void ApplySafetyOptions(mpv_handle* Mpv) {
     for (const auto& [Name, Value] : SafetyOptions)
-        mpv_set_option_string(Mpv, Name, Value);
+        ::Mpv().SetOptionString(Mpv, Name, Value);
 }
 
 std::string ConfigFile() {
@@ -65,7 +114,7 @@ std::string ConfigFile() {
 }
 
 struct TMpvDestroy {
-    void operator()(mpv_handle* Mpv) const { mpv_terminate_destroy(Mpv); }
+    void operator()(mpv_handle* Handle) const { Mpv().TerminateDestroy(Handle); }
 };
 
 /// The playlist entry a loadfile's reply names; -1 when it names none.
@@ -91,27 +140,49 @@ void Wakeup(void* Player) {
 TMediaPlayer::TMediaPlayer(QWidget* Parent) : QWidget(Parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-
-    // libmpv refuses to start under a locale whose numbers differ from "C"'s.
-    std::setlocale(LC_NUMERIC, "C");
-    std::unique_ptr<mpv_handle, TMpvDestroy> Mpv(mpv_create());
-    if (!Mpv)
-        throw EPlayerError("The media player cannot be started");
-    ApplySafetyOptions(Mpv.get());
-    // A line the file gets wrong is skipped by mpv; the player still plays.
-    if (const std::string Config = ConfigFile(); !Config.empty())
-        mpv_load_config_file(Mpv.get(), Config.c_str());
-    ApplySafetyOptions(Mpv.get());
-    if (const int Error = mpv_initialize(Mpv.get()); Error < 0)
-        throw EPlayerError(mpv_error_string(Error));
-    FMpv = Mpv.release();
-    mpv_set_wakeup_callback(FMpv, Wakeup, this);
 }
 
 TMediaPlayer::~TMediaPlayer() {
+    if (!FMpv)
+        return;
     // Once this returns mpv calls no more wakeups; calls already posted die with this object.
-    mpv_set_wakeup_callback(FMpv, nullptr, nullptr);
-    mpv_terminate_destroy(FMpv);
+    Mpv().SetWakeupCallback(FMpv, nullptr, nullptr);
+    Mpv().TerminateDestroy(FMpv);
+}
+
+void TMediaPlayer::Start() {
+    if (FMpv)
+        return;
+    const TMpvApi& Api = Mpv();
+    // libmpv refuses to start under a locale whose numbers differ from "C"'s.
+    std::setlocale(LC_NUMERIC, "C");
+    std::unique_ptr<mpv_handle, TMpvDestroy> Handle(Api.Create());
+    if (!Handle)
+        throw EPlayerError("The media player cannot be started");
+    ApplySafetyOptions(Handle.get());
+    // A line the file gets wrong is skipped by mpv; the player still plays.
+    if (const std::string Config = ConfigFile(); !Config.empty())
+        Api.LoadConfigFile(Handle.get(), Config.c_str());
+    ApplySafetyOptions(Handle.get());
+    if (const int Error = Api.Initialize(Handle.get()); Error < 0)
+        throw EPlayerError(Api.ErrorString(Error));
+    FMpv = Handle.release();
+    Api.SetWakeupCallback(FMpv, Wakeup, this);
+}
+
+void TMediaPlayer::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    if (!FMpv && window() != this)
+        window()->installEventFilter(this);
+}
+
+bool TMediaPlayer::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::Paint && Watched == window()) {
+        Watched->removeEventFilter(this);
+        // Queued, so the player starts once the first picture of the screen is out.
+        QMetaObject::invokeMethod(this, "Start", Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void TMediaPlayer::SetFileName(const std::string& FileName) {
@@ -119,29 +190,30 @@ void TMediaPlayer::SetFileName(const std::string& FileName) {
     // an option ("-..."). An empty name stays empty: "./" would play the current folder.
     const std::string Path =
         FileName.empty() || FileName.front() == '/' ? FileName : "./" + FileName;
+    Start();
     const char* Args[] = {"loadfile", Path.c_str(), "replace", nullptr};
     // Asynchronous: at the end of a song mpv first plays out its audio buffer (some 450 ms)
     // before it takes a command, and a key must not wait for that. Until the reply names the
     // new file's playlist entry no file is current, so the end of the file it replaces, and
     // any event still queued for earlier files, is never reported.
-    if (const int Error = mpv_command_async(FMpv, ++FRequest, Args); Error < 0)
-        throw EPlayerError(mpv_error_string(Error));
+    if (const int Error = Mpv().CommandAsync(FMpv, ++FRequest, Args); Error < 0)
+        throw EPlayerError(Mpv().ErrorString(Error));
     FCurrentEntry = -1;
     FFileName = FileName;
 }
 
 std::string TMediaPlayer::MpvProperty(const char* Name) const {
-    char* Value = mpv_get_property_string(FMpv, Name);
+    char* Value = FMpv ? Mpv().GetPropertyString(FMpv, Name) : nullptr;
     if (!Value)
         return {};
     std::string Text = Value;
-    mpv_free(Value);
+    Mpv().Free(Value);
     return Text;
 }
 
 void TMediaPlayer::DrainEvents() {
     for (;;) {
-        const mpv_event* Event = mpv_wait_event(FMpv, 0);
+        const mpv_event* Event = Mpv().WaitEvent(FMpv, 0);
         if (Event->event_id == MPV_EVENT_NONE)
             return;
         // Copy out first: a handler that runs a nested loop (an error box) drains again, which

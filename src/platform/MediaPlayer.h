@@ -19,18 +19,23 @@ public:
     static constexpr int psStopped = 0;
     static constexpr int psPlaying = 2;
 
-    /// Starts an idle player. The audio output and device come from an mpv-syntax file of the
-    /// program's own, the first that exists of $XDG_CONFIG_HOME/tunla/mpv.conf (by default
+    /// An idle player; libmpv starts once the screen holding the player is first drawn, or at
+    /// the first file given, whichever comes first. The audio output and device come from an
+    /// mpv-syntax file of the program's own, the first that exists of
+    /// $XDG_CONFIG_HOME/tunla/mpv.conf (by default
     /// ~/.config/tunla/mpv.conf) and tunla/mpv.conf in each of $XDG_CONFIG_DIRS (by default
     /// /etc/xdg), e.g. "audio-device=alsa/hdmi:CARD=PCH,DEV=0" or "ao=pulse"; that file cannot
-    /// turn on video, windows, scripts or network helpers. Sets LC_NUMERIC to "C". Throws
-    /// EPlayerError when libmpv cannot be started.
+    /// turn on video, windows, scripts or network helpers.
     explicit TMediaPlayer(QWidget* Parent = nullptr);
     /// Ends playback.
     ~TMediaPlayer() override;
 
+    /// Starts libmpv now if it has not started yet. Sets LC_NUMERIC to "C". Throws EPlayerError
+    /// when libmpv cannot be loaded or started.
+    Q_INVOKABLE void Start();
+
     /// Plays a local file (a path, never read as a URL, a protocol or an option). Throws
-    /// EPlayerError when the player refuses it.
+    /// EPlayerError when the player cannot start or refuses it.
     void SetFileName(const std::string& FileName);
     int PlayState() const { return FState; }
     /// The file last given, as given, and how many files have been given so far.
@@ -40,6 +45,10 @@ public:
     std::string MpvProperty(const char* Name) const;
 
     TEvent<int, int> OnPlayStateChange;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     Q_INVOKABLE void DrainEvents();

@@ -287,7 +287,9 @@ TEST_F(MediaPlayerTest, ConfigFileIsTheFirstThatExists) {
         const TEnvVar ConfigHome("XDG_CONFIG_HOME", Home.Path());
         const TEnvVar ConfigDirs("XDG_CONFIG_DIRS",
                                  "relative:" + First.Path() + ":" + Second.Path());
-        EXPECT_EQ(NewPlayer().MpvProperty("volume"), Case.Volume);
+        TMediaPlayer& Started = NewPlayer();
+        Started.Start();
+        EXPECT_EQ(Started.MpvProperty("volume"), Case.Volume);
     }
 }
 
@@ -333,4 +335,15 @@ TEST_F(MediaPlayerTest, SongFileHoldingAPlaylistIsNotFollowed) {
     EXPECT_NE(Player->MpvProperty("path"), Songs->Mp3);
     EXPECT_NE(Player->MpvProperty("playlist/0/filename"), Songs->Mp3);
     EXPECT_EQ(Player->PlayState(), TMediaPlayer::psStopped);
+}
+
+// libmpv starts by itself once the screen holding the player has been drawn, before any file.
+TEST_F(MediaPlayerTest, StartsOnceItsScreenIsDrawn) {
+    QWidget Screen;
+    Screen.resize(200, 100);
+    auto* Held = new TMediaPlayer(&Screen);
+    Held->move(-200, -200);
+    EXPECT_EQ(Held->MpvProperty("idle-active"), "");
+    Screen.show();
+    EXPECT_TRUE(WaitFor([&] { return Held->MpvProperty("idle-active") == "yes"; }));
 }
