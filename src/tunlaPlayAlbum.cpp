@@ -33,7 +33,8 @@ void TfrmPlayAlbum::FillSongs() {
 
 void TfrmPlayAlbum::LoadCover() {
     try {
-        CoverArt->LoadFromFile(FAlbum->GetCoverFileName());
+        // Decoded when drawn, after the first song has gone to the player.
+        CoverArt->LoadFromFileDeferred(FAlbum->GetCoverFileName());
     } catch (const std::exception&) {
         // The cover of the album shown before stays.
     }

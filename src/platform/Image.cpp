@@ -55,7 +55,7 @@ void TImage::LoadFromFileDeferred(const std::string& FileName) {
     std::vector<unsigned char> Bytes = ReadPictureFile(FileName);
     FPending.swap(Bytes);
     FPendingName = FileName;
-    FBitmap = QImage();
+    FPendingRatio = 1;
     FResource.clear();
     update();
 }
@@ -70,10 +70,11 @@ void TImage::Decode() {
     try {
         QImage Picture = DecodePicture(Name, Bytes.data(), Bytes.size(), TargetSize(), Fit());
         MarkRatio(Picture, Fit(), devicePixelRatioF());
+        if (Fit() == TFit::None)
+            Picture.setDevicePixelRatio(FPendingRatio);
         FBitmap = std::move(Picture);
     } catch (const std::exception&) {
-        // Runs while painting: a cover that cannot be decoded just shows no picture.
-        FBitmap = QImage();
+        // Runs while painting, silently: the picture shown before, if any, stays.
     }
 }
 
@@ -91,13 +92,11 @@ void TImage::LoadFromResource(const QString& Path) {
     QFile File(Source);
     if (!File.open(QIODevice::ReadOnly))
         throw EPictureError("cannot open picture " + Path.toStdString());
+    // Decoded when first drawn: the screens that are not on view yet cost nothing at start-up.
     const QByteArray Data = File.readAll();
-    FBitmap =
-        DecodePicture(Source.toStdString(), reinterpret_cast<const unsigned char*>(Data.constData()),
-                      static_cast<std::size_t>(Data.size()), QSize(), TFit::None);
-    FBitmap.setDevicePixelRatio(Ratio);
-    std::vector<unsigned char>().swap(FPending);
-    FPendingName.clear();
+    FPending.assign(Data.begin(), Data.end());
+    FPendingName = Source.toStdString();
+    FPendingRatio = Ratio;
     FResource = Path;
     update();
 }

@@ -28,17 +28,20 @@ public:
     /// stays then.
     void LoadFromFile(const std::string& FileName);
     /// Reads a picture file's bytes now and decodes them when first drawn or when Decode is
-    /// called; the bytes are dropped once decoded. Throws EPictureError when the file cannot be
-    /// read; the picture shown before stays then.
+    /// called; the bytes are dropped once decoded. The picture shown before stays until then,
+    /// and stays for good when the new one cannot be decoded. Throws EPictureError when the
+    /// file cannot be read.
     void LoadFromFileDeferred(const std::string& FileName);
-    /// A picture compiled into the program (a background). Throws EPictureError.
+    /// A picture compiled into the program (a background), decoded when first drawn. Throws
+    /// EPictureError when there is none of that name.
     void LoadFromResource(const QString& Path);
     QString Resource() const { return FResource; }
     void Clear();
 
     bool HasPicture() const { return !FBitmap.isNull() || DecodePending(); }
     bool DecodePending() const { return !FPending.empty(); }
-    /// Decodes pending bytes now. A picture that cannot be decoded leaves no picture, silently.
+    /// Decodes pending bytes now. A picture that cannot be decoded leaves the one shown before,
+    /// silently.
     void Decode();
     /// The decoded picture (null when there is none or it waits to be decoded).
     const QImage& Bitmap() const { return FBitmap; }
@@ -58,4 +61,5 @@ private:
     QString FResource;
     std::string FPendingName;
     std::vector<unsigned char> FPending;
+    qreal FPendingRatio = 1; // of a picture drawn at its own size
 };

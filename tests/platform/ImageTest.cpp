@@ -71,10 +71,12 @@ TEST_F(ImageTest, FailedLoadKeepsThePictureShownBefore) {
 TEST_F(ImageTest, DeferredLoadDecodesWhenDrawn) {
     Image->SetStretch(true);
     Image->LoadFromFile(Jpeg("old/Folder.jpg", 64, 64, Orange));
+    const qint64 Old = Image->Bitmap().cacheKey();
     Image->LoadFromFileDeferred(Jpeg("a/Folder.jpg", 1600, 1600, Blue));
     EXPECT_TRUE(Image->DecodePending());
     EXPECT_TRUE(Image->HasPicture());
-    EXPECT_TRUE(Image->Bitmap().isNull());
+    // The picture shown before stays until the new one is decoded.
+    EXPECT_EQ(Image->Bitmap().cacheKey(), Old);
 
     EXPECT_TRUE(Near(Shown(150, 150), Blue));
     EXPECT_FALSE(Image->DecodePending());
@@ -84,14 +86,21 @@ TEST_F(ImageTest, DeferredLoadDecodesWhenDrawn) {
     EXPECT_GE(LastPictureDecodeSize().width(), Image->Bitmap().width());
 }
 
-TEST_F(ImageTest, DeferredPictureThatCannotBeDecodedShowsNothing) {
-    const std::string Jpeg = JpegBytes(64, 64, Blue);
-    Image->LoadFromFileDeferred(Dir.WriteFile("cut/Folder.jpg", Jpeg.substr(0, Jpeg.size() / 2)));
+TEST_F(ImageTest, DeferredPictureThatCannotBeDecodedLeavesThePictureShownBefore) {
+    const std::string Bytes = JpegBytes(64, 64, Blue);
+    const std::string Cut = Dir.WriteFile("cut/Folder.jpg", Bytes.substr(0, Bytes.size() / 2));
+    Image->LoadFromFileDeferred(Cut);
     EXPECT_TRUE(Image->DecodePending());
     EXPECT_NO_THROW(Image->Decode());
     EXPECT_FALSE(Image->DecodePending());
     EXPECT_FALSE(Image->HasPicture());
     EXPECT_TRUE(Near(Shown(10, 10), Green));
+
+    Image->SetStretch(true);
+    Image->LoadFromFile(Jpeg("old/Folder.jpg", 64, 64, Orange));
+    Image->LoadFromFileDeferred(Cut);
+    EXPECT_NO_THROW(Image->Decode());
+    EXPECT_TRUE(Near(Shown(150, 150), Orange));
 }
 
 TEST_F(ImageTest, PictureIsDrawnFromTheTopLeftAsTheFlagsSay) {
@@ -129,6 +138,8 @@ TEST_F(ImageTest, ResourceBackgroundLoadsAtItsOwnSize) {
     Image->setGeometry(0, 0, 800, 600);
     Image->LoadFromResource(":/backgrounds/main.jpg");
     EXPECT_EQ(Image->Resource(), ":/backgrounds/main.jpg");
+    EXPECT_TRUE(Image->DecodePending()); // not before it is drawn
+    Image->Decode();
     // On a screen scaled by two it comes from the picture made at twice the size, and still
     // covers the 800 x 600 screen exactly.
     EXPECT_EQ(Image->Bitmap().size(), QSize(800, 600) * qRound(Image->devicePixelRatioF()));
