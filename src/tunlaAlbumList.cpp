@@ -49,7 +49,9 @@ TCoverButton::TCoverButton(TfrmAlbumList* Owner, TAlbumItem* Album)
     hide();
 }
 
-TCoverButton::~TCoverButton() { delete FImage; }
+TCoverButton::~TCoverButton() {
+    delete FImage;
+}
 
 TImage* TCoverButton::CreateCoverImage() {
     auto* Image = new TImage(this);
@@ -91,7 +93,9 @@ TfrmAlbumList::TfrmAlbumList(QWidget* Parent) : TfrmBase(Parent) {
     connect(&FIdleDecoder, &QTimer::timeout, this, &TfrmAlbumList::DecodeNextCover);
 }
 
-void TfrmAlbumList::FormCreate(QObject*) { FCovers = std::make_unique<TObjectList<TCoverButton>>(); }
+void TfrmAlbumList::FormCreate(QObject*) {
+    FCovers = std::make_unique<TObjectList<TCoverButton>>();
+}
 
 void TfrmAlbumList::FormDestroy(QObject*) {
     FIdleDecoder.stop();
@@ -174,9 +178,13 @@ void TfrmAlbumList::CoverButtonPress(QObject* Sender) {
     frmPlayAlbum->SetAlbum(static_cast<TCoverButton*>(Sender)->FAlbum);
 }
 
-void TfrmAlbumList::bPrevButtonPress(QObject*) { ShowPage(FPage - 1); }
+void TfrmAlbumList::bPrevButtonPress(QObject*) {
+    ShowPage(FPage - 1);
+}
 
-void TfrmAlbumList::bNextButtonPress(QObject*) { ShowPage(FPage + 1); }
+void TfrmAlbumList::bNextButtonPress(QObject*) {
+    ShowPage(FPage + 1);
+}
 
 TImage* TfrmAlbumList::NextPendingCover() const {
     const int First = std::max(FPage, 0) * CoversPerPage;

@@ -22,7 +22,9 @@ void TfrmBase::FormKeyDown(QObject*, Word& Key, TShiftState) {
         Close();
 }
 
-void TfrmBase::SetBackPicture(const QString& Resource) { BackImage->LoadFromResource(Resource); }
+void TfrmBase::SetBackPicture(const QString& Resource) {
+    BackImage->LoadFromResource(Resource);
+}
 
 void TfrmBase::SetListLook(TListBox* List) {
     QFont Font(QStringLiteral("Trebuchet MS"));

@@ -56,7 +56,9 @@ void TfrmTunlaMainForm::FormCreate(QObject*) {
         std::rethrow_exception(Error);
 }
 
-void TfrmTunlaMainForm::FormDestroy(QObject*) { FLibrary.reset(); }
+void TfrmTunlaMainForm::FormDestroy(QObject*) {
+    FLibrary.reset();
+}
 
 void TfrmTunlaMainForm::TVButton1ButtonPress(QObject*) {
     if (!frmArtistList)
@@ -65,7 +67,9 @@ void TfrmTunlaMainForm::TVButton1ButtonPress(QObject*) {
     frmArtistList->Show();
 }
 
-void TfrmTunlaMainForm::PlayFile(const std::string& FileName) { Player->SetFileName(FileName); }
+void TfrmTunlaMainForm::PlayFile(const std::string& FileName) {
+    Player->SetFileName(FileName);
+}
 
 void TfrmTunlaMainForm::PlayerPlayStateChange(QObject*, int OldState, int NewState) {
     if (OldState == 2 && NewState == 0 && OnTrackFinished)

@@ -50,9 +50,13 @@ void TfrmPlayAlbum::PlaySong(int Index) {
     frmTunlaMainForm->OnTrackFinished = TNotifyEvent(this, &TfrmPlayAlbum::PlayNext);
 }
 
-void TfrmPlayAlbum::PlayNext(QObject*) { PlaySong(lbSongList->ItemIndex() + 1); }
+void TfrmPlayAlbum::PlayNext(QObject*) {
+    PlaySong(lbSongList->ItemIndex() + 1);
+}
 
-void TfrmPlayAlbum::FormHide(QObject*) { frmTunlaMainForm->OnTrackFinished = TNotifyEvent(); }
+void TfrmPlayAlbum::FormHide(QObject*) {
+    frmTunlaMainForm->OnTrackFinished = TNotifyEvent();
+}
 
 void TfrmPlayAlbum::lbSongListKeyDown(QObject*, Word& Key, TShiftState) {
     if (Key == VK_RETURN)

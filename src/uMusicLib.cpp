@@ -63,7 +63,9 @@ TSongItem* TAlbumItem::GetItem(int Index) {
     return static_cast<TSongItem*>(TDirectoryItem::GetItem(Index));
 }
 
-std::string TAlbumItem::GetCoverFileName() const { return JoinPath(GetPath(), "Folder.jpg"); }
+std::string TAlbumItem::GetCoverFileName() const {
+    return JoinPath(GetPath(), "Folder.jpg");
+}
 
 std::unique_ptr<TObject> TAlbumItem::CreateItem(const std::string& Name) {
     return std::make_unique<TSongItem>(this, Name);

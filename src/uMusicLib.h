@@ -45,7 +45,6 @@ private:
     TObjectList<TObject> FItems;
     bool FScanned = false;
     std::string FPath;
-
 };
 
 class TArtistItem;

@@ -13,7 +13,9 @@
 
 TTempDir::TTempDir() : FPath(FDir.path().toStdString()) {}
 
-std::string TTempDir::At(const std::string& Relative) const { return FPath + "/" + Relative; }
+std::string TTempDir::At(const std::string& Relative) const {
+    return FPath + "/" + Relative;
+}
 
 std::string TTempDir::MakeDir(const std::string& Relative) const {
     const std::string Full = At(Relative);
@@ -40,7 +42,9 @@ TErrorRecorder::TErrorRecorder() {
     });
 }
 
-TErrorRecorder::~TErrorRecorder() { Application->SetErrorBox({}); }
+TErrorRecorder::~TErrorRecorder() {
+    Application->SetErrorBox({});
+}
 
 std::string JpegBytes(int Width, int Height, QRgb Color, TJpegKind Kind, int Quality) {
     jpeg_compress_struct Info{};
@@ -52,7 +56,8 @@ std::string JpegBytes(int Width, int Height, QRgb Color, TJpegKind Kind, int Qua
     jpeg_mem_dest(&Info, &Buffer, &Size);
     Info.image_width = static_cast<JDIMENSION>(Width);
     Info.image_height = static_cast<JDIMENSION>(Height);
-    const bool Cmyk = Kind == TJpegKind::Cmyk || Kind == TJpegKind::AdobeCmyk || Kind == TJpegKind::Ycck;
+    const bool Cmyk =
+        Kind == TJpegKind::Cmyk || Kind == TJpegKind::AdobeCmyk || Kind == TJpegKind::Ycck;
     const bool Grey = Kind == TJpegKind::Grey;
     Info.input_components = Grey ? 1 : Cmyk ? 4 : 3;
     Info.in_color_space = Grey ? JCS_GRAYSCALE : Cmyk ? JCS_CMYK : JCS_RGB;
@@ -79,7 +84,8 @@ std::string JpegBytes(int Width, int Height, QRgb Color, TJpegKind Kind, int Qua
             const auto Part = [K](int V) { return K == 255 ? 0 : (255 - V - K) * 255 / (255 - K); };
             int Values[4] = {Part(R), Part(G), Part(B), K};
             for (int I = 0; I < 4; ++I)
-                P[I] = static_cast<unsigned char>(Kind == TJpegKind::Cmyk ? Values[I] : 255 - Values[I]);
+                P[I] = static_cast<unsigned char>(Kind == TJpegKind::Cmyk ? Values[I]
+                                                                          : 255 - Values[I]);
         } else {
             P[0] = static_cast<unsigned char>(R);
             P[1] = static_cast<unsigned char>(G);
@@ -114,9 +120,10 @@ std::string MakeSong(const std::string& Path, double Seconds) {
                         QString::number(QCoreApplication::applicationPid()) + "-" +
                         QString::number(std::rand()) +
                         (QString::fromStdString(Path).toLower().endsWith(".wma") ? ".wma" : ".mp3");
-    QStringList Args{"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                     QString("sine=frequency=440:duration=%1").arg(Seconds), "-ac", "1", "-ar",
-                     "44100"};
+    QStringList Args{
+        "-nostdin", "-loglevel", "error", "-y",
+        "-f",       "lavfi",     "-i",    QString("sine=frequency=440:duration=%1").arg(Seconds),
+        "-ac",      "1",         "-ar",   "44100"};
     Args << (Tmp.endsWith(".wma") ? QStringList{"-c:a", "wmav2", "-b:a", "64k"}
                                   : QStringList{"-c:a", "libmp3lame", "-b:a", "64k"});
     Args << Tmp;
@@ -180,4 +187,6 @@ TNullAudio::TNullAudio() : FOldHome(qgetenv("XDG_CONFIG_HOME")) {
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(FConfig.Path()));
 }
 
-TNullAudio::~TNullAudio() { qputenv("XDG_CONFIG_HOME", FOldHome); }
+TNullAudio::~TNullAudio() {
+    qputenv("XDG_CONFIG_HOME", FOldHome);
+}

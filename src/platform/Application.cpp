@@ -18,7 +18,9 @@
 
 TApplication* Application = nullptr;
 
-static void InitResources() { Q_INIT_RESOURCE(tunla); }
+static void InitResources() {
+    Q_INIT_RESOURCE(tunla);
+}
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     Application = this;
@@ -30,7 +32,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     Icon.addFile(QStringLiteral(":/icons/tunla-64.png"));
     Icon.addFile(QStringLiteral(":/icons/tunla-256.png"));
     setWindowIcon(Icon);
-    FTitle = TitleFromExecutable(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QStringLiteral("tunla"));
+    FTitle =
+        TitleFromExecutable(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QStringLiteral("tunla"));
     // Where "Trebuchet MS" is missing, a humanist sans with Cyrillic stands in.
     QFont::insertSubstitutions(QStringLiteral("Trebuchet MS"),
                                {QStringLiteral("PT Sans"), QStringLiteral("DejaVu Sans")});

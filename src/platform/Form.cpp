@@ -12,7 +12,9 @@ namespace {
 
 std::vector<TForm*> Stack;
 
-void RemoveFromStack(TForm* Form) { std::erase(Stack, Form); }
+void RemoveFromStack(TForm* Form) {
+    std::erase(Stack, Form);
+}
 
 QRect VirtualDesktop() {
     QRect Desktop;
@@ -50,7 +52,9 @@ QPoint TForm::DesktopCenteredPosition(const QRect& Desktop, QSize Window, QPoint
     return PrimaryOrigin + QPoint(Left, Top);
 }
 
-const std::vector<TForm*>& TForm::ShowingStack() { return Stack; }
+const std::vector<TForm*>& TForm::ShowingStack() {
+    return Stack;
+}
 
 void TForm::Show() {
     if (!FCentred) {
@@ -117,9 +121,13 @@ void TForm::HideWindow() {
         Application->Guard([this] { OnHide(this); });
 }
 
-void TForm::InsertComponent(QObject* Component) { FComponents.push_back(Component); }
+void TForm::InsertComponent(QObject* Component) {
+    FComponents.push_back(Component);
+}
 
-void TForm::RemoveComponent(QObject* Component) { std::erase(FComponents, Component); }
+void TForm::RemoveComponent(QObject* Component) {
+    std::erase(FComponents, Component);
+}
 
 void TForm::DoCreate() {
     if (OnCreate && Application)

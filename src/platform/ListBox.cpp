@@ -88,9 +88,9 @@ public:
         Painter->setPen(Highlighted ? Colors.color(QPalette::Active, QPalette::HighlightedText)
                                     : Colors.color(QPalette::Text));
         const QRect Text = Option.rect.adjusted(4, 0, -4, 0);
-        Painter->drawText(Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          Option.fontMetrics.elidedText(Index.data().toString(), Qt::ElideRight,
-                                                        Text.width()));
+        Painter->drawText(
+            Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            Option.fontMetrics.elidedText(Index.data().toString(), Qt::ElideRight, Text.width()));
     }
 
 private:
@@ -118,7 +118,9 @@ TListBox::TListBox(QWidget* Parent) : QListView(Parent), FModel(new TListBoxMode
 
 TListBox::~TListBox() = default;
 
-void TListBox::Clear() { FModel->Clear(); }
+void TListBox::Clear() {
+    FModel->Clear();
+}
 
 void TListBox::BeginUpdate() {
     FModel->BeginUpdate();
@@ -130,7 +132,9 @@ void TListBox::EndUpdate() {
     setUpdatesEnabled(true);
 }
 
-void TListBox::AddObject(const QString& Text, void* Object) { FModel->Add(Text, Object); }
+void TListBox::AddObject(const QString& Text, void* Object) {
+    FModel->Add(Text, Object);
+}
 
 void TListBox::SetLines(const QStringList& Lines) {
     Clear();
@@ -147,11 +151,17 @@ QStringList TListBox::Lines() const {
     return Result;
 }
 
-int TListBox::Count() const { return FModel->rowCount(); }
+int TListBox::Count() const {
+    return FModel->rowCount();
+}
 
-QString TListBox::Items(int Index) const { return FModel->Line(Index).Text; }
+QString TListBox::Items(int Index) const {
+    return FModel->Line(Index).Text;
+}
 
-void* TListBox::Objects(int Index) const { return FModel->Line(Index).Object; }
+void* TListBox::Objects(int Index) const {
+    return FModel->Line(Index).Object;
+}
 
 int TListBox::ItemIndex() const {
     const QModelIndex Current = currentIndex();

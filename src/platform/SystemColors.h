@@ -7,7 +7,9 @@
 /// A colour value: either RGB (0x00BBGGRR) or, with the top bit set, one of the system colours.
 using TColor = std::int32_t;
 
-constexpr TColor SystemColor(int Index) { return static_cast<TColor>(0x80000000u | unsigned(Index)); }
+constexpr TColor SystemColor(int Index) {
+    return static_cast<TColor>(0x80000000u | unsigned(Index));
+}
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clWhite = 0xFFFFFF;

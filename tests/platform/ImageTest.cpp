@@ -148,4 +148,3 @@ TEST_F(ImageTest, ResourceBackgroundLoadsAtItsOwnSize) {
     EXPECT_FALSE(Image->HasPicture());
     EXPECT_TRUE(Image->Resource().isEmpty());
 }
-

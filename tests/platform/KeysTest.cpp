@@ -9,11 +9,11 @@ TEST(Keys, KeyboardAndRemoteKeysMapOntoTheScreensCodes) {
         Qt::Key Key;
         Word Code;
     } Cases[] = {
-        {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN},  {Qt::Key_Select, VK_RETURN},
-        {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Back, VK_ESCAPE},   {Qt::Key_Exit, VK_ESCAPE},
-        {Qt::Key_Left, VK_LEFT},     {Qt::Key_Up, VK_UP},         {Qt::Key_Right, VK_RIGHT},
-        {Qt::Key_Down, VK_DOWN},     {Qt::Key_PageUp, VK_PRIOR},  {Qt::Key_PageDown, VK_NEXT},
-        {Qt::Key_Home, VK_HOME},     {Qt::Key_End, VK_END},       {Qt::Key_A, 0},
+        {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Select, VK_RETURN},
+        {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Back, VK_ESCAPE},  {Qt::Key_Exit, VK_ESCAPE},
+        {Qt::Key_Left, VK_LEFT},     {Qt::Key_Up, VK_UP},        {Qt::Key_Right, VK_RIGHT},
+        {Qt::Key_Down, VK_DOWN},     {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT},
+        {Qt::Key_Home, VK_HOME},     {Qt::Key_End, VK_END},      {Qt::Key_A, 0},
     };
     for (const auto& Case : Cases) {
         const QKeyEvent Event(QEvent::KeyPress, Case.Key, Qt::ShiftModifier);
