@@ -3,6 +3,7 @@
 #include "BareMpv.h"
 #include "BenchSupport.h"
 #include "ChildRun.h"
+#include "TestSupport.h"
 
 #include "platform/Application.h"
 #include "platform/FolderListing.h"
@@ -32,7 +33,7 @@ const std::string BigArtist = "Big Artist";
 
 /// The music root and the program's settings, made for this run.
 struct TBenchData {
-    TBenchDir Dir;
+    TTempDir Dir;
     std::string Root;
     std::string Config;
     std::vector<std::string> Songs;
@@ -49,7 +50,7 @@ struct TBenchData {
             Dir.WriteFile("music/" + BigArtist + "/Album " + std::to_string(I) + "/Folder.jpg",
                           Covers[static_cast<size_t>(I) % Covers.size()]);
         const std::string First = Dir.At("music/" + BigArtist + "/Album 1/Song 1.mp3");
-        MakeSongFile(First, SongSeconds);
+        MakeSong(First, SongSeconds);
         Songs.push_back(First);
         for (int I = 2; I <= SongCount; ++I) {
             const std::string Name =

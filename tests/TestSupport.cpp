@@ -47,6 +47,12 @@ TErrorRecorder::~TErrorRecorder() {
 }
 
 std::string JpegBytes(int Width, int Height, QRgb Color, TJpegKind Kind, int Quality) {
+    return JpegBytes(
+        Width, Height, [Color](int, int) { return Color; }, Kind, Quality);
+}
+
+std::string JpegBytes(int Width, int Height, const std::function<QRgb(int X, int Y)>& Pixel,
+                      TJpegKind Kind, int Quality) {
     jpeg_compress_struct Info{};
     jpeg_error_mgr Err{};
     Info.err = jpeg_std_error(&Err);
@@ -73,26 +79,30 @@ std::string JpegBytes(int Width, int Height, QRgb Color, TJpegKind Kind, int Qua
         Info.write_Adobe_marker = FALSE;
     jpeg_start_compress(&Info, TRUE);
 
-    const int R = qRed(Color), G = qGreen(Color), B = qBlue(Color);
     std::vector<unsigned char> Row(static_cast<size_t>(Width * Info.input_components));
-    for (int X = 0; X < Width; ++X) {
-        unsigned char* P = &Row[static_cast<size_t>(X * Info.input_components)];
-        if (Grey) {
-            P[0] = static_cast<unsigned char>(qGray(Color));
-        } else if (Cmyk) {
-            const int K = 255 - std::max({R, G, B});
-            const auto Part = [K](int V) { return K == 255 ? 0 : (255 - V - K) * 255 / (255 - K); };
-            int Values[4] = {Part(R), Part(G), Part(B), K};
-            for (int I = 0; I < 4; ++I)
-                P[I] = static_cast<unsigned char>(Kind == TJpegKind::Cmyk ? Values[I]
-                                                                          : 255 - Values[I]);
-        } else {
-            P[0] = static_cast<unsigned char>(R);
-            P[1] = static_cast<unsigned char>(G);
-            P[2] = static_cast<unsigned char>(B);
-        }
-    }
     while (Info.next_scanline < Info.image_height) {
+        const int Y = static_cast<int>(Info.next_scanline);
+        for (int X = 0; X < Width; ++X) {
+            const QRgb Color = Pixel(X, Y);
+            const int R = qRed(Color), G = qGreen(Color), B = qBlue(Color);
+            unsigned char* P = &Row[static_cast<size_t>(X * Info.input_components)];
+            if (Grey) {
+                P[0] = static_cast<unsigned char>(qGray(Color));
+            } else if (Cmyk) {
+                const int K = 255 - std::max({R, G, B});
+                const auto Part = [K](int V) {
+                    return K == 255 ? 0 : (255 - V - K) * 255 / (255 - K);
+                };
+                const int Values[4] = {Part(R), Part(G), Part(B), K};
+                for (int I = 0; I < 4; ++I)
+                    P[I] = static_cast<unsigned char>(Kind == TJpegKind::Cmyk ? Values[I]
+                                                                              : 255 - Values[I]);
+            } else {
+                P[0] = static_cast<unsigned char>(R);
+                P[1] = static_cast<unsigned char>(G);
+                P[2] = static_cast<unsigned char>(B);
+            }
+        }
         JSAMPROW Rows[1] = {Row.data()};
         jpeg_write_scanlines(&Info, Rows, 1);
     }

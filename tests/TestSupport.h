@@ -3,6 +3,7 @@
 #include <QRgb>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ void WriteJpeg(const std::string& Path, int Width, int Height, QRgb Color,
 /// A JPEG's bytes, as WriteJpeg writes them.
 std::string JpegBytes(int Width, int Height, QRgb Color, TJpegKind Kind = TJpegKind::Baseline,
                       int Quality = 90);
+/// A JPEG's bytes with each pixel's colour from Pixel(X, Y).
+std::string JpegBytes(int Width, int Height, const std::function<QRgb(int X, int Y)>& Pixel,
+                      TJpegKind Kind = TJpegKind::Baseline, int Quality = 90);
 
 /// Makes a song with ffmpeg: a sine tone of Seconds, its format from the name's extension
 /// (".mp3" or ".wma", any case). Returns its full path.
