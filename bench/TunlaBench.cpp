@@ -111,9 +111,8 @@ void PressKey(Qt::Key Key) {
     }
 }
 
-void WaitActive(QWidget* Window) {
-    Check(WaitUntil([&] { return QApplication::activeWindow() == Window; }, 5000),
-          "a screen did not become active");
+void MustBeActive(QWidget* Window) {
+    Check(WaitActive(Window), "a screen did not become active");
 }
 
 TArtistItem* FindArtist(const std::string& Name) {
@@ -236,7 +235,7 @@ void PageTurnBench(TArtistItem* Artist) {
     for (int Rep = 0; Rep < 3; ++Rep) {
         BindAndPaintGrid(Artist);
         Check(WaitUntil(GridIdle, 10000), "the grid did not finish decoding its covers");
-        WaitActive(frmAlbumList);
+        MustBeActive(frmAlbumList);
         // Right three times from the first tile reaches ">>".
         for (int I = 0; I < 3; ++I)
             PressKey(Qt::Key_Right);
@@ -295,7 +294,7 @@ void PlayStartBench(TArtistItem* Artist, const TBenchData& Data, TPlayProbe& Pro
     for (int Rep = 0; Rep < 6; ++Rep) {
         // Both players start from the same state: a song played to its end, its audio gone.
         WaitPlayerIdle();
-        WaitActive(frmAlbumList);
+        MustBeActive(frmAlbumList);
         Check(QApplication::focusWidget() == frmAlbumList->Cover(0),
               "the first tile is not focused");
         const int Starts = Probe.CountOf(0, 2);
@@ -305,7 +304,7 @@ void PlayStartBench(TArtistItem* Artist, const TBenchData& Data, TPlayProbe& Pro
         Check(WaitUntil([&] { return Probe.CountOf(0, 2) > Starts; }, 5000),
               "the album's first song did not start");
         const double ProgramMs = Probe.LastOf(0, 2) - Start;
-        WaitActive(frmPlayAlbum);
+        MustBeActive(frmPlayAlbum);
         PressKey(Qt::Key_Escape); // the song plays on to its end; nothing follows
 
         Mpv.Sync();
@@ -334,7 +333,7 @@ void PlayStartBench(TArtistItem* Artist, const TBenchData& Data, TPlayProbe& Pro
 
 void SongGapBench(const TBenchData& Data, TPlayProbe& Probe, TBareMpv& Mpv) {
     WaitPlayerIdle();
-    WaitActive(frmAlbumList);
+    MustBeActive(frmAlbumList);
     Check(QApplication::focusWidget() == frmAlbumList->Cover(0), "the first tile is not focused");
     Probe.Changes.clear();
     Probe.RelayMs.clear();
@@ -353,7 +352,7 @@ void SongGapBench(const TBenchData& Data, TPlayProbe& Probe, TBareMpv& Mpv) {
     Check(Gaps.size() == SongCount - 1, "the album's songs did not follow one another");
     // The last song's end plays nothing, so it does not count.
     Probe.RelayMs.pop_back();
-    WaitActive(frmPlayAlbum);
+    MustBeActive(frmPlayAlbum);
     PressKey(Qt::Key_Escape);
 
     std::vector<double> MpvGaps, MpvBusy;
@@ -399,7 +398,7 @@ int Run(int argc, char** argv) {
     App.CreateForm(frmPlayAlbum);
     App.CreateForm(frmArtistList);
     frmTunlaMainForm->Show();
-    WaitActive(frmTunlaMainForm);
+    MustBeActive(frmTunlaMainForm);
     TPlayProbe Probe;
     TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
     Probe.Relay = Player->OnPlayStateChange;

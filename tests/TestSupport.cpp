@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -161,16 +162,40 @@ std::string MakeSong(const std::string& Path, double Seconds) {
 
 #include <QTest>
 
-TScreens::TScreens(const std::string& MusicRoot)
-    : FOldDirs(qgetenv("XDG_CONFIG_DIRS")), FOldHome(qgetenv("XDG_CONFIG_HOME")) {
+namespace {
+
+std::string SettingsFor(const std::string& MusicRoot) {
     std::string Escaped;
     for (char C : MusicRoot) {
         if (C == '\\' || C == '"')
             Escaped += '\\';
         Escaped += C;
     }
-    FConfig.WriteFile("tunla/tunla.reg",
-                      "[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n\"MusicRoot\"=\"" + Escaped + "\"\n");
+    return "[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n\"MusicRoot\"=\"" + Escaped + "\"\n";
+}
+
+} // namespace
+
+bool WaitActive(QWidget* Screen, int TimeoutMs) {
+    return WaitFor([Screen] { return QApplication::activeWindow() == Screen; }, TimeoutMs);
+}
+
+void Press(int Key, Qt::KeyboardModifiers Modifiers) {
+    QWidget* Target = QApplication::focusWidget();
+    if (!Target)
+        Target = QApplication::activeWindow();
+    if (!Target)
+        throw std::runtime_error("no widget has the focus and no screen is active");
+    QTest::keyClick(Target, static_cast<Qt::Key>(Key), Modifiers);
+}
+
+TScreens::TScreens(const std::string& MusicRoot)
+    : TScreens(std::optional<std::string>(SettingsFor(MusicRoot))) {}
+
+TScreens::TScreens(const std::optional<std::string>& Settings)
+    : FOldDirs(qgetenv("XDG_CONFIG_DIRS")), FOldHome(qgetenv("XDG_CONFIG_HOME")) {
+    if (Settings)
+        FConfig.WriteFile("tunla/tunla.reg", *Settings);
     FConfig.WriteFile("tunla/mpv.conf", "ao=null\n");
     qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(FConfig.Path()));
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(FConfig.Path()));
@@ -179,7 +204,7 @@ TScreens::TScreens(const std::string& MusicRoot)
     Application->CreateForm(frmPlayAlbum);
     Application->CreateForm(frmArtistList);
     frmTunlaMainForm->Show();
-    (void)QTest::qWaitForWindowActive(frmTunlaMainForm);
+    (void)WaitActive(frmTunlaMainForm);
 }
 
 TScreens::~TScreens() {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,12 +69,23 @@ template <class F> bool WaitFor(F Done, int TimeoutMs) {
     return true;
 }
 
+/// Waits until Screen is the active window. (QTest::qWaitForWindowActive counts a screen as
+/// active while its transient parent, the main window, has the focus.)
+class QWidget;
+bool WaitActive(QWidget* Screen, int TimeoutMs = 5000);
+
+/// Presses and releases a key as a person does: it goes to the widget with the focus, or to
+/// the active screen when none has it. Throws std::runtime_error when there is neither.
+void Press(int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
+
 /// The program's four screens, made as the program makes them at start-up, with settings of
 /// the test's own: MusicRoot names the music root, and the player plays to mpv's null output.
 /// The main screen is shown and active. Everything is destroyed with the object.
 class TScreens {
 public:
     explicit TScreens(const std::string& MusicRoot);
+    /// The same with a settings file of the caller's own text, or none at all.
+    explicit TScreens(const std::optional<std::string>& Settings);
     ~TScreens();
     TScreens(const TScreens&) = delete;
     TScreens& operator=(const TScreens&) = delete;

@@ -48,21 +48,6 @@ protected:
         ASSERT_TRUE(WaitActive(frmAlbumList));
     }
 
-    // QTest::qWaitForWindowActive counts a screen as active while the main window, its transient
-    // parent, has the focus, so wait for the screen itself.
-    static bool WaitActive(QWidget* Screen) {
-        return WaitFor([Screen] { return QApplication::activeWindow() == Screen; });
-    }
-
-    // A key goes to the widget with the focus, or to the active screen when none has it.
-    static void Press(Qt::Key Key) {
-        QWidget* Target = QApplication::focusWidget();
-        if (!Target)
-            Target = QApplication::activeWindow();
-        ASSERT_NE(Target, nullptr);
-        QTest::keyClick(Target, Key);
-    }
-
     static TCustomTVControl* Selected() {
         TCustomTVControl* Found = nullptr;
         int Count = 0;

@@ -18,20 +18,6 @@ protected:
     void Start() { Screens = std::make_unique<TScreens>(Root.Path()); }
 
     // A key goes to the widget with the focus, or to the active screen when none has it.
-    static void Press(Qt::Key Key) {
-        QWidget* Target = QApplication::focusWidget();
-        if (!Target)
-            Target = QApplication::activeWindow();
-        ASSERT_NE(Target, nullptr);
-        QTest::keyClick(Target, Key);
-    }
-
-    // QTest::qWaitForWindowActive counts a screen as active while the main window, its transient
-    // parent, has the focus, so wait for the screen itself.
-    static bool WaitActive(QWidget* Screen) {
-        return WaitFor([Screen] { return QApplication::activeWindow() == Screen; });
-    }
-
     // Enter on "MUSIC", from the main menu.
     void OpenArtistList() {
         ASSERT_EQ(QApplication::focusWidget(), frmTunlaMainForm->GetButton(0));

@@ -106,12 +106,6 @@ struct TThrower {
     }
 };
 
-// qWaitForWindowActive counts a screen owned by the main window as active while the main
-// window still is, so wait for the screen itself.
-bool WaitActive(QWidget* Screen) {
-    return WaitFor([Screen] { return QApplication::activeWindow() == Screen; });
-}
-
 void PressOnFocus(Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
     QWidget* Target = QApplication::focusWidget();
     ASSERT_NE(Target, nullptr);

@@ -17,53 +17,6 @@
 
 namespace {
 
-bool WaitActive(QWidget* Screen) {
-    return WaitFor([Screen] { return QApplication::activeWindow() == Screen; });
-}
-
-void Press(Qt::Key Key) {
-    QWidget* Target = QApplication::focusWidget();
-    if (!Target)
-        Target = QApplication::activeWindow();
-    ASSERT_NE(Target, nullptr);
-    QTest::keyClick(Target, Key);
-}
-
-// The four screens made as the program makes them, on a settings file of the test's own
-// (none at all when Settings is empty).
-class TOwnSettingsScreens {
-public:
-    explicit TOwnSettingsScreens(const std::optional<std::string>& Settings)
-        : FOldDirs(qgetenv("XDG_CONFIG_DIRS")), FOldHome(qgetenv("XDG_CONFIG_HOME")) {
-        if (Settings)
-            FConfig.WriteFile("tunla/tunla.reg", *Settings);
-        FConfig.WriteFile("tunla/mpv.conf", "ao=null\n");
-        qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(FConfig.Path()));
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(FConfig.Path()));
-        Application->CreateForm(frmTunlaMainForm);
-        Application->CreateForm(frmAlbumList);
-        Application->CreateForm(frmPlayAlbum);
-        Application->CreateForm(frmArtistList);
-        frmTunlaMainForm->Show();
-        (void)WaitActive(frmTunlaMainForm);
-    }
-    ~TOwnSettingsScreens() {
-        Application->DestroyForms();
-        frmTunlaMainForm = nullptr;
-        frmAlbumList = nullptr;
-        frmPlayAlbum = nullptr;
-        frmArtistList = nullptr;
-        qputenv("XDG_CONFIG_DIRS", FOldDirs);
-        qputenv("XDG_CONFIG_HOME", FOldHome);
-    }
-    TOwnSettingsScreens(const TOwnSettingsScreens&) = delete;
-    TOwnSettingsScreens& operator=(const TOwnSettingsScreens&) = delete;
-
-private:
-    TTempDir FConfig;
-    QByteArray FOldDirs, FOldHome;
-};
-
 const std::string Section = "[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n";
 
 class MainMenu : public ::testing::Test {
@@ -237,7 +190,7 @@ TEST(MainMenuSettings, MusicRootComesFromTheSettingsAsStored) {
     for (const auto& [Settings, Root] : Cases) {
         SCOPED_TRACE(Settings.value_or("(no file)"));
         TErrorRecorder Errors;
-        TOwnSettingsScreens Screens(Settings);
+        TScreens Screens(Settings);
         ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
         EXPECT_EQ(frmTunlaMainForm->FLibrary->GetPath(), Root);
         EXPECT_TRUE(Errors.Texts.empty());
@@ -246,7 +199,7 @@ TEST(MainMenuSettings, MusicRootComesFromTheSettingsAsStored) {
 
 TEST(MainMenuSettings, MusicRootOfAnotherTypeIsReportedAndTheMenuStillWorks) {
     TErrorRecorder Errors;
-    TOwnSettingsScreens Screens(Section + "\"MusicRoot\"=dword:0000002a\n");
+    TScreens Screens(std::optional<std::string>(Section + "\"MusicRoot\"=dword:0000002a\n"));
     EXPECT_EQ(Errors.Texts, std::vector<QString>{"Invalid data type for 'MusicRoot'"});
     EXPECT_EQ(Errors.Titles, std::vector<QString>{"Tunla"});
     ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);

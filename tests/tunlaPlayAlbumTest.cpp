@@ -47,18 +47,6 @@ void SongEnds() {
     frmTunlaMainForm->PlayerPlayStateChange(frmTunlaMainForm->GetPlayer(), 2, 0);
 }
 
-// qWaitForWindowActive also counts a screen as active while its transient parent, the main
-// window, has the focus.
-bool WaitActive(QWidget* Screen) {
-    return WaitFor([Screen] { return QApplication::activeWindow() == Screen; });
-}
-
-void Press(int Key) {
-    QWidget* Focus = QApplication::focusWidget();
-    ASSERT_NE(Focus, nullptr);
-    QTest::keyClick(Focus, static_cast<Qt::Key>(Key));
-}
-
 class PlayAlbumTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Song = new TSongFile; }
