@@ -40,41 +40,6 @@ constexpr bool MemoryMeasured = true;
 constexpr bool MemoryMeasured = true;
 #endif
 
-// TScreens, with an mpv.conf of the soak's own.
-class TSoakScreens {
-public:
-    explicit TSoakScreens(const std::string& MusicRoot)
-        : FOldDirs(qgetenv("XDG_CONFIG_DIRS")), FOldHome(qgetenv("XDG_CONFIG_HOME")) {
-        FConfig.WriteFile("tunla/tunla.reg",
-                          "[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n\"MusicRoot\"=\"" + MusicRoot +
-                              "\"\n");
-        FConfig.WriteFile("tunla/mpv.conf", SoakMpvConf);
-        qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(FConfig.Path()));
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(FConfig.Path()));
-        Application->CreateForm(frmTunlaMainForm);
-        Application->CreateForm(frmAlbumList);
-        Application->CreateForm(frmPlayAlbum);
-        Application->CreateForm(frmArtistList);
-        frmTunlaMainForm->Show();
-        (void)WaitActive(frmTunlaMainForm);
-    }
-    ~TSoakScreens() {
-        Application->DestroyForms();
-        frmTunlaMainForm = nullptr;
-        frmAlbumList = nullptr;
-        frmPlayAlbum = nullptr;
-        frmArtistList = nullptr;
-        qputenv("XDG_CONFIG_DIRS", FOldDirs);
-        qputenv("XDG_CONFIG_HOME", FOldHome);
-    }
-    TSoakScreens(const TSoakScreens&) = delete;
-    TSoakScreens& operator=(const TSoakScreens&) = delete;
-
-private:
-    TTempDir FConfig;
-    QByteArray FOldDirs, FOldHome;
-};
-
 // The player's reports as they reach the main screen's relay, each with what played then.
 struct TReport {
     int Old, New;
@@ -157,7 +122,7 @@ TEST(Soak, AnAlbumOfFiveHundredSongsPlaysThroughInOrderWithFlatMemory) {
     }
 
     TErrorRecorder Errors;
-    TSoakScreens Screens(Music.Path());
+    TScreens Screens(SettingsFor(Music.Path()), SoakMpvConf);
     TMusicLibrary* Library = frmTunlaMainForm->FLibrary.get();
     Library->Scan();
     ASSERT_EQ(Library->GetCount(), 1);

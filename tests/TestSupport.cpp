@@ -162,8 +162,6 @@ std::string MakeSong(const std::string& Path, double Seconds) {
 
 #include <QTest>
 
-namespace {
-
 std::string SettingsFor(const std::string& MusicRoot) {
     std::string Escaped;
     for (char C : MusicRoot) {
@@ -173,8 +171,6 @@ std::string SettingsFor(const std::string& MusicRoot) {
     }
     return "[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n\"MusicRoot\"=\"" + Escaped + "\"\n";
 }
-
-} // namespace
 
 bool WaitActive(QWidget* Screen, int TimeoutMs) {
     return WaitFor([Screen] { return QApplication::activeWindow() == Screen; }, TimeoutMs);
@@ -192,11 +188,11 @@ void Press(int Key, Qt::KeyboardModifiers Modifiers) {
 TScreens::TScreens(const std::string& MusicRoot)
     : TScreens(std::optional<std::string>(SettingsFor(MusicRoot))) {}
 
-TScreens::TScreens(const std::optional<std::string>& Settings)
+TScreens::TScreens(const std::optional<std::string>& Settings, const std::string& MpvConf)
     : FOldDirs(qgetenv("XDG_CONFIG_DIRS")), FOldHome(qgetenv("XDG_CONFIG_HOME")) {
     if (Settings)
         FConfig.WriteFile("tunla/tunla.reg", *Settings);
-    FConfig.WriteFile("tunla/mpv.conf", "ao=null\n");
+    FConfig.WriteFile("tunla/mpv.conf", MpvConf);
     qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(FConfig.Path()));
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(FConfig.Path()));
     Application->CreateForm(frmTunlaMainForm);

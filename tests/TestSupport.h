@@ -84,8 +84,10 @@ void Press(int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
 class TScreens {
 public:
     explicit TScreens(const std::string& MusicRoot);
-    /// The same with a settings file of the caller's own text, or none at all.
-    explicit TScreens(const std::optional<std::string>& Settings);
+    /// The same with a settings file of the caller's own text, or none at all, and the
+    /// player's mpv.conf.
+    explicit TScreens(const std::optional<std::string>& Settings,
+                      const std::string& MpvConf = "ao=null\n");
     ~TScreens();
     TScreens(const TScreens&) = delete;
     TScreens& operator=(const TScreens&) = delete;
@@ -94,6 +96,9 @@ private:
     TTempDir FConfig;
     QByteArray FOldDirs, FOldHome;
 };
+
+/// The settings file that names MusicRoot.
+std::string SettingsFor(const std::string& MusicRoot);
 
 /// Settings for a player made outside TScreens: mpv's null output, in a config folder of
 /// its own (XDG_CONFIG_HOME), while the object lives.
