@@ -308,7 +308,8 @@ TEST_F(PlayAlbumTest, CoverIsDrawnProportionallyAtTheTopLeft) {
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Width);
         Open(Album(std::to_string(Case.Width) + "x" + std::to_string(Case.Height)));
-        frmPlayAlbum->GetCoverArt()->grab(); // the cover is decoded when drawn
+        // The cover is decoded a turn of the event loop after the screen is drawn.
+        EXPECT_TRUE(WaitFor([] { return !frmPlayAlbum->GetCoverArt()->DecodePending(); }));
         EXPECT_EQ(frmPlayAlbum->GetCoverArt()->DrawnRect(), Case.Drawn);
     }
     EXPECT_EQ(frmPlayAlbum->GetCoverArt()->geometry(), QRect(16, 104, 300, 300));

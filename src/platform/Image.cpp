@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QTimer>
 #include <cmath>
 
 TImage::TImage(QWidget* Parent) : QWidget(Parent) {}
@@ -125,6 +126,18 @@ QRect TImage::DrawnRect() const {
 }
 
 void TImage::paintEvent(QPaintEvent*) {
+    if (DecodePending() && FDecodeWhenIdle) {
+        // The screen is drawn without the picture first; it follows a turn of the loop later.
+        if (!FDecodeQueued) {
+            FDecodeQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                FDecodeQueued = false;
+                Decode();
+                update();
+            });
+        }
+        return;
+    }
     if (DecodePending())
         Decode();
     if (FBitmap.isNull())

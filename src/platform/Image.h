@@ -16,6 +16,7 @@ class TImage : public QWidget {
     Q_PROPERTY(bool Stretch READ Stretch WRITE SetStretch)
     Q_PROPERTY(bool Proportional READ Proportional WRITE SetProportional)
     Q_PROPERTY(QString Resource READ Resource WRITE LoadFromResource)
+    Q_PROPERTY(bool DecodeWhenIdle READ DecodeWhenIdle WRITE SetDecodeWhenIdle)
 public:
     explicit TImage(QWidget* Parent = nullptr);
 
@@ -23,6 +24,10 @@ public:
     void SetStretch(bool Value);
     bool Proportional() const { return FProportional; }
     void SetProportional(bool Value);
+    /// A picture waiting to be decoded is decoded a turn of the event loop after it is first
+    /// drawn, not while drawing, so the rest of the screen is drawn without waiting for it.
+    bool DecodeWhenIdle() const { return FDecodeWhenIdle; }
+    void SetDecodeWhenIdle(bool Value) { FDecodeWhenIdle = Value; }
 
     /// Loads and decodes a picture file now. Throws EPictureError; the picture shown before
     /// stays then.
@@ -57,6 +62,8 @@ private:
 
     bool FStretch = false;
     bool FProportional = false;
+    bool FDecodeWhenIdle = false;
+    bool FDecodeQueued = false;
     QImage FBitmap;
     QString FResource;
     std::string FPendingName;

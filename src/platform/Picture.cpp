@@ -25,8 +25,10 @@ std::atomic<long long> DecodeCount{0};
 QSize LastDecodeSize;
 
 // A progressive or arithmetic file can hold thousands of tiny scans, each a pass over the
-// whole picture; real encoders write about a dozen.
+// whole picture; real encoders write about a dozen. The work is bounded too: a few hundred scans
+// of a huge picture would keep the screen waiting for many seconds.
 constexpr int MaxJpegScans = 500;
+constexpr long long MaxJpegScanPixels = 2000LL * 1000 * 1000;
 
 bool IsRegularFile(const char* Name) {
     struct stat Info {};
@@ -83,7 +85,10 @@ void JpegMessage(j_common_ptr Info, int Level) {
 
 void JpegProgress(j_common_ptr Info) {
     j_decompress_ptr Decompress = reinterpret_cast<j_decompress_ptr>(Info);
-    if (Decompress->input_scan_number > MaxJpegScans) {
+    const long long Pixels =
+        static_cast<long long>(Decompress->image_width) * Decompress->image_height;
+    if (Decompress->input_scan_number > MaxJpegScans ||
+        Decompress->input_scan_number * Pixels > MaxJpegScanPixels) {
         TJpegError* Err = reinterpret_cast<TJpegError*>(Info->err);
         std::snprintf(Err->Message, sizeof Err->Message, "too many scans");
         std::longjmp(Err->Jump, 1);

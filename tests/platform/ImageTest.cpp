@@ -148,3 +148,15 @@ TEST_F(ImageTest, ResourceBackgroundLoadsAtItsOwnSize) {
     EXPECT_FALSE(Image->HasPicture());
     EXPECT_TRUE(Image->Resource().isEmpty());
 }
+
+// Drawing does not wait for a picture that decodes when idle: it follows a turn of the loop
+// later.
+TEST_F(ImageTest, PictureThatDecodesWhenIdleFollowsTheFirstDrawing) {
+    Image->SetStretch(true);
+    Image->SetDecodeWhenIdle(true);
+    Image->LoadFromFileDeferred(Jpeg("a/Folder.jpg", 64, 64, Blue));
+    (void)Parent.grab();
+    EXPECT_TRUE(Image->DecodePending());
+    EXPECT_TRUE(WaitFor([&] { return !Image->DecodePending(); }));
+    EXPECT_TRUE(Near(Shown(150, 150), Blue));
+}
