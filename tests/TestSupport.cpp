@@ -65,13 +65,20 @@ std::string JpegBytes(int Width, int Height, const std::function<QRgb(int X, int
     Info.image_height = static_cast<JDIMENSION>(Height);
     const bool Cmyk =
         Kind == TJpegKind::Cmyk || Kind == TJpegKind::AdobeCmyk || Kind == TJpegKind::Ycck;
-    const bool Grey = Kind == TJpegKind::Grey;
+    const bool Grey = Kind == TJpegKind::Grey || Kind == TJpegKind::GreyManyScans;
     Info.input_components = Grey ? 1 : Cmyk ? 4 : 3;
     Info.in_color_space = Grey ? JCS_GRAYSCALE : Cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&Info);
     jpeg_set_quality(&Info, Quality, TRUE);
     if (Kind == TJpegKind::Progressive)
         jpeg_simple_progression(&Info);
+    std::vector<jpeg_scan_info> Scans(64);
+    if (Kind == TJpegKind::GreyManyScans) {
+        for (int I = 0; I < 64; ++I)
+            Scans[static_cast<size_t>(I)] = {1, {0}, I, I, 0, 0};
+        Info.scan_info = Scans.data();
+        Info.num_scans = 64;
+    }
     if (Kind == TJpegKind::Arithmetic)
         Info.arith_code = TRUE;
     if (Kind == TJpegKind::Ycck)

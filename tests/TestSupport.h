@@ -34,7 +34,17 @@ public:
     std::vector<QString> Texts;
 };
 
-enum class TJpegKind { Baseline, Progressive, Arithmetic, Grey, Cmyk, AdobeCmyk, Ycck };
+/// GreyManyScans is progressive grey with each AC coefficient in a scan of its own (64 scans).
+enum class TJpegKind {
+    Baseline,
+    Progressive,
+    Arithmetic,
+    Grey,
+    Cmyk,
+    AdobeCmyk,
+    Ycck,
+    GreyManyScans
+};
 
 /// Writes a JPEG of one colour. Cmyk stores plain CMYK without an Adobe marker; AdobeCmyk and
 /// Ycck store inverted values with one, as Adobe's programs do.

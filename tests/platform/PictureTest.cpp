@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <sys/stat.h>
 
 namespace {
@@ -53,45 +52,6 @@ std::string PngBytes() {
     Buffer.open(QIODevice::WriteOnly);
     Picture.save(&Buffer, "PNG");
     return Data.toStdString();
-}
-
-// A grey progressive JPEG whose first scan holds the DC coefficients and whose AC coefficients
-// come in Bands scans of equal spectral width.
-std::string ProgressiveGreyBytes(int Width, int Height, int Bands) {
-    jpeg_compress_struct Info{};
-    jpeg_error_mgr Err{};
-    Info.err = jpeg_std_error(&Err);
-    jpeg_create_compress(&Info);
-    unsigned char* Buffer = nullptr;
-    unsigned long Size = 0;
-    jpeg_mem_dest(&Info, &Buffer, &Size);
-    Info.image_width = static_cast<JDIMENSION>(Width);
-    Info.image_height = static_cast<JDIMENSION>(Height);
-    Info.input_components = 1;
-    Info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&Info);
-    std::vector<jpeg_scan_info> Scans(static_cast<size_t>(Bands) + 1);
-    for (int I = 0; I <= Bands; ++I) {
-        jpeg_scan_info& Scan = Scans[static_cast<size_t>(I)];
-        Scan.comps_in_scan = 1;
-        Scan.component_index[0] = 0;
-        Scan.Ss = I == 0 ? 0 : 1 + (I - 1) * 63 / Bands;
-        Scan.Se = I == 0 ? 0 : I * 63 / Bands;
-        Scan.Ah = Scan.Al = 0;
-    }
-    Info.scan_info = Scans.data();
-    Info.num_scans = Bands + 1;
-    jpeg_start_compress(&Info, TRUE);
-    std::vector<unsigned char> Row(static_cast<size_t>(Width), 128);
-    while (Info.next_scanline < Info.image_height) {
-        JSAMPROW Rows[1] = {Row.data()};
-        jpeg_write_scanlines(&Info, Rows, 1);
-    }
-    jpeg_finish_compress(&Info);
-    jpeg_destroy_compress(&Info);
-    std::string Bytes(reinterpret_cast<const char*>(Buffer), Size);
-    std::free(Buffer);
-    return Bytes;
 }
 
 } // namespace
@@ -205,10 +165,12 @@ TEST(Picture, BadFilesFailFast) {
         EXPECT_THROW(LoadPicture(Name, {150, 150}, TFit::Stretch), EPictureError);
     }
     // A big picture in many scans would keep the screen waiting for seconds: refused once the
-    // scans read add up past the bound, while the same picture in two scans decodes.
-    EXPECT_THROW(Decode(ProgressiveGreyBytes(6000, 6000, 63), {150, 150}, TFit::Stretch),
-                 EPictureError);
-    EXPECT_NO_THROW(Decode(ProgressiveGreyBytes(6000, 6000, 1), {150, 150}, TFit::Stretch));
+    // scans read add up past the bound, while the same picture in one scan decodes.
+    EXPECT_THROW(
+        Decode(JpegBytes(6000, 6000, Blue, TJpegKind::GreyManyScans), {150, 150}, TFit::Stretch),
+        EPictureError);
+    EXPECT_NO_THROW(
+        Decode(JpegBytes(6000, 6000, Blue, TJpegKind::Grey), {150, 150}, TFit::Stretch));
     // The frame size is refused before the decoder allocates anything for it.
     try {
         Decode(WithFrameSize(Jpeg, 65000, 65000));
