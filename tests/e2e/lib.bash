@@ -146,3 +146,15 @@ wait_exit() {
     wait "$E2E_PID" || E2E_STATUS=$?
     E2E_PID=""
 }
+
+# open_first_album: from the main menu, Enter on MUSIC, on the first artist and on its first
+# cover, each screen on view before the next key.
+open_first_album() {
+    wait_until 20 is_viewable frmTunlaMainForm || fail "the main window never showed"
+    press Return frmTunlaMainForm
+    wait_until 10 is_viewable frmArtistList || fail "MUSIC did not open the artist list"
+    press Return frmArtistList
+    wait_until 10 is_viewable frmAlbumList || fail "Enter on the artist did not open the album grid"
+    press Return frmAlbumList
+    wait_until 10 is_viewable frmPlayAlbum || fail "Enter on the cover did not open the album screen"
+}

@@ -14,13 +14,7 @@ make_song "$Music/Artist/Other album/Song.mp3" 1
 write_settings "$Music"
 start_program
 
-wait_until 20 is_viewable frmTunlaMainForm || fail "the main window never showed"
-press Return frmTunlaMainForm
-wait_until 10 is_viewable frmArtistList || fail "MUSIC did not open the artist list"
-press Return frmArtistList
-wait_until 10 is_viewable frmAlbumList || fail "Enter on the artist did not open the album grid"
-press Return frmAlbumList
-wait_until 10 is_viewable frmPlayAlbum || fail "Enter on the cover did not open the album screen"
+open_first_album
 
 # The player opens each song file as it plays it.
 wait_until 10 is_open "$Album/01 First.mp3" || fail "the first song never played: $(open_files)"

@@ -9,13 +9,7 @@ make_cover "$E2E_TMP/music/Artist/Album/Folder.jpg" blue
 write_settings "$E2E_TMP/music"
 start_program
 
-wait_until 20 is_viewable frmTunlaMainForm || fail "the main window never showed"
-press Return frmTunlaMainForm
-wait_until 10 is_viewable frmArtistList || fail "no artist list"
-press Return frmArtistList
-wait_until 10 is_viewable frmAlbumList || fail "no album grid"
-press Return frmAlbumList
-wait_until 10 is_viewable frmPlayAlbum || fail "no album screen"
+open_first_album
 
 kill -TERM "$E2E_PID"
 wait_exit 5
