@@ -26,6 +26,8 @@ public:
     /// of file only one with the reason EndReason (an mpv_end_file_reason) counts, unless it
     /// is -1. Returns the time it arrived (NowMs), or -1 after TimeoutMs.
     double WaitForEvent(int EventId, int TimeoutMs, int EndReason = -1);
+    /// The core, for another client of it to watch.
+    mpv_handle* Handle() const { return FMpv; }
 
 private:
     void Command(const char* const* Args);

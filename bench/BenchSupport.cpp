@@ -51,3 +51,8 @@ bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs) {
     }
     return true;
 }
+
+bool BenchSelected(const char* Name) {
+    const QByteArray Only = qgetenv("TUNLA_BENCH_ONLY");
+    return Only.isEmpty() || Only.split(',').contains(QByteArray(Name));
+}

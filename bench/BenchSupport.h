@@ -21,3 +21,7 @@ std::string CoverJpegBytes(int Width, int Height, unsigned Seed, int Quality = 9
 /// Runs the event loop, sleeping until events come, until Done() or TimeoutMs passes; returns
 /// Done(). Wakes at least every few milliseconds to look at the clock.
 bool WaitUntil(const std::function<bool()>& Done, int TimeoutMs);
+
+/// Whether the benchmark named Name runs: every one does, unless TUNLA_BENCH_ONLY lists names
+/// (separated by commas) and Name is not among them.
+bool BenchSelected(const char* Name);

@@ -2,10 +2,13 @@
 
 #include "BenchSupport.h"
 
+#include <QCoreApplication>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
@@ -20,10 +23,9 @@ namespace {
 
 // Qt's widget repaint manager logs this just before it hands a painted top level to the
 // window system; nothing reaches the screen before it.
-constexpr const char* FlushMarker = "qt.widgets.painting: Flushing QRegion";
+constexpr std::string_view FlushMarker = "qt.widgets.painting: Flushing QRegion";
 
-std::vector<std::string>
-MergedEnvironment(const std::vector<std::pair<std::string, std::string>>& Env) {
+std::vector<std::string> MergedEnvironment(const TChildEnv& Env) {
     std::map<std::string, std::string> Vars;
     for (char** E = environ; *E; ++E) {
         const std::string Entry = *E;
@@ -39,27 +41,9 @@ MergedEnvironment(const std::vector<std::pair<std::string, std::string>>& Env) {
     return Out;
 }
 
-// The child's peak resident memory in KiB, from the kernel's own account of it; 0 when
-// unknown. Not ru_maxrss: a child started by posix_spawn (vfork) inherits this process's peak
-// across its exec.
-long PeakRssKb(pid_t Pid) {
-    FILE* Status = std::fopen(("/proc/" + std::to_string(Pid) + "/status").c_str(), "r");
-    if (!Status)
-        return 0;
-    long Kb = 0;
-    char Line[256];
-    while (std::fgets(Line, sizeof Line, Status))
-        if (std::sscanf(Line, "VmHWM: %ld kB", &Kb) == 1)
-            break;
-    std::fclose(Status);
-    return Kb;
-}
-
 } // namespace
 
-TFirstPaint RunToFirstPaint(const std::string& Program,
-                            const std::vector<std::pair<std::string, std::string>>& Env,
-                            int TimeoutMs) {
+TChild::TChild(const std::string& Program, const TChildEnv& Env) {
     auto Vars = Env;
     Vars.emplace_back("QT_LOGGING_RULES", "*=false;qt.widgets.painting=true");
     Vars.emplace_back("QT_FORCE_STDERR_LOGGING", "1");
@@ -79,51 +63,125 @@ TFirstPaint RunToFirstPaint(const std::string& Program,
     posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     char* Argv[] = {const_cast<char*>(Program.c_str()), nullptr};
 
-    const double Start = NowMs();
-    pid_t Pid = -1;
-    const int Error = posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv, EnvPtrs.data());
+    FStart = NowMs();
+    const int Error = posix_spawn(&FPid, Program.c_str(), &Actions, nullptr, Argv, EnvPtrs.data());
     posix_spawn_file_actions_destroy(&Actions);
     ::close(Pipe[1]);
     if (Error != 0) {
         ::close(Pipe[0]);
         throw std::runtime_error("cannot start " + Program + ": " + std::strerror(Error));
     }
+    FLog = Pipe[0];
+}
 
-    std::string Seen;
-    double Painted = -1;
-    long PeakKb = 0;
-    bool Ended = false;
-    while (Painted < 0 && !Ended) {
-        const int Left = static_cast<int>(Start + TimeoutMs - NowMs());
-        if (Left <= 0)
-            break;
-        pollfd Poll{Pipe[0], POLLIN, 0};
-        if (::poll(&Poll, 1, Left) <= 0)
-            continue;
-        char Buffer[4096];
-        const ssize_t Got = ::read(Pipe[0], Buffer, sizeof Buffer);
-        if (Got <= 0) {
-            Ended = true;
-            break;
-        }
-        Seen.append(Buffer, static_cast<size_t>(Got));
-        if (Seen.find(FlushMarker) != std::string::npos) {
-            Painted = NowMs();
-            PeakKb = PeakRssKb(Pid);
-        }
-        // Keep only a tail long enough to hold a marker split across two reads.
-        if (Seen.size() > 8192)
-            Seen.erase(0, Seen.size() - 256);
-    }
-    ::kill(Pid, SIGKILL);
-    ::close(Pipe[0]);
+TChild::~TChild() {
+    ::kill(FPid, SIGKILL);
+    ::close(FLog);
     int Status = 0;
-    while (::waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(FPid, &Status, 0) < 0 && errno == EINTR) {
     }
+}
+
+bool TChild::ReadSome(double UntilMs) {
+    if (FEnded)
+        return false;
+    const double Left = UntilMs - NowMs();
+    if (Left <= 0)
+        return false;
+    // Below a millisecond too: the benchmarks poll the X server between reads.
+    const timespec Wait{static_cast<time_t>(Left / 1000),
+                        static_cast<long>(std::fmod(Left, 1000.0) * 1e6)};
+    pollfd Poll{FLog, POLLIN, 0};
+    if (::ppoll(&Poll, 1, &Wait, nullptr) <= 0)
+        return true;
+    char Buffer[4096];
+    const ssize_t Got = ::read(FLog, Buffer, sizeof Buffer);
+    if (Got <= 0) {
+        FEnded = true;
+        return false;
+    }
+    FPending.append(Buffer, static_cast<size_t>(Got));
+    return true;
+}
+
+double TChild::WaitForLine(const std::vector<std::string_view>& Needles, double UntilMs) {
+    for (;;) {
+        const double At = NowMs();
+        size_t LineStart = 0;
+        for (size_t End; (End = FPending.find('\n', LineStart)) != std::string::npos;
+             LineStart = End + 1) {
+            const std::string_view Line(FPending.data() + LineStart, End - LineStart);
+            bool All = true;
+            for (const std::string_view Needle : Needles)
+                All = All && Line.find(Needle) != std::string_view::npos;
+            if (All) {
+                FPending.erase(0, End + 1);
+                return At;
+            }
+        }
+        FPending.erase(0, LineStart);
+        if (!ReadSome(UntilMs) && (FEnded || NowMs() >= UntilMs))
+            return -1;
+    }
+}
+
+bool TChild::Drain(double UntilMs) {
+    while (ReadSome(UntilMs))
+        if (const auto Last = FPending.rfind('\n'); Last != std::string::npos)
+            FPending.erase(0, Last + 1);
+    return !FEnded;
+}
+
+long TChild::PeakRssKb() const {
+    // Not ru_maxrss: a child started by posix_spawn (vfork) inherits this process's peak
+    // across its exec.
+    FILE* Status = std::fopen(("/proc/" + std::to_string(FPid) + "/status").c_str(), "r");
+    if (!Status)
+        return 0;
+    long Kb = 0;
+    char Line[256];
+    while (std::fgets(Line, sizeof Line, Status))
+        if (std::sscanf(Line, "VmHWM: %ld kB", &Kb) == 1)
+            break;
+    std::fclose(Status);
+    return Kb;
+}
+
+TChildSettings::TChildSettings(int Artists) {
+    const std::string Root = FDir.MakeDir("music");
+    for (int I = 1; I <= Artists; ++I)
+        FDir.MakeDir("music/Artist " + std::to_string(I) + "/Album");
+    FDir.WriteFile("config/tunla/tunla.reg", SettingsFor(Root));
+    FDir.WriteFile("config/tunla/mpv.conf", "ao=null\n");
+}
+
+TChildEnv TChildSettings::Env() const {
+    return {{"XDG_CONFIG_DIRS", FDir.At("config")},
+            {"XDG_CONFIG_HOME", FDir.At("config")},
+            {"XDG_RUNTIME_DIR", FDir.Path()}};
+}
+
+TFirstPaint RunToFirstPaint(const std::string& Program, const TChildEnv& Env, int TimeoutMs) {
+    TChild Child(Program, Env);
+    const double Painted = Child.WaitForLine({FlushMarker}, Child.StartMs() + TimeoutMs);
     if (Painted < 0)
-        throw std::runtime_error(Program + (Ended ? " ended" : " did not paint") +
-                                 " before its first painted window");
+        throw std::runtime_error(Program + " ended or did not paint within its time");
+    const long PeakKb = Child.PeakRssKb();
     if (PeakKb <= 0)
         throw std::runtime_error("no peak memory for " + Program);
-    return {Painted - Start, PeakKb};
+    return {Painted - Child.StartMs(), PeakKb};
+}
+
+long PeakRssAfter(const std::string& Program, const TChildEnv& Env, int AfterMs) {
+    TChild Child(Program, Env);
+    if (!Child.Drain(Child.StartMs() + AfterMs))
+        throw std::runtime_error(Program + " ended before its memory was read");
+    const long PeakKb = Child.PeakRssKb();
+    if (PeakKb <= 0)
+        throw std::runtime_error("no peak memory for " + Program);
+    return PeakKb;
+}
+
+std::string BuiltProgram(const char* Name) {
+    return (QCoreApplication::applicationDirPath() + "/" + QString::fromUtf8(Name)).toStdString();
 }

@@ -1,8 +1,61 @@
 #pragma once
 
+#include "TestSupport.h"
+
 #include <string>
+#include <string_view>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
+
+/// Environment variables set for a child on top of this process's own.
+using TChildEnv = std::vector<std::pair<std::string, std::string>>;
+
+/// A program started with no arguments, the environment plus Env, and the Qt widget painting
+/// log on its standard error, which this side reads line by line. Killed and reaped when
+/// destroyed.
+class TChild {
+public:
+    /// Throws std::runtime_error when the program cannot be started.
+    TChild(const std::string& Program, const TChildEnv& Env);
+    ~TChild();
+    TChild(const TChild&) = delete;
+    TChild& operator=(const TChild&) = delete;
+
+    /// When the child was started (NowMs, taken just before).
+    double StartMs() const { return FStart; }
+    /// Reads the log until a line holding every one of Needles comes; returns when it was read
+    /// (NowMs), or -1 when the child ends or UntilMs (NowMs) passes first.
+    double WaitForLine(const std::vector<std::string_view>& Needles, double UntilMs);
+    /// Reads and drops the log until UntilMs, so that the child never blocks on a full pipe.
+    /// Returns false once the child has ended.
+    bool Drain(double UntilMs);
+    /// The child's peak resident memory so far in KiB, from the kernel's own account of it; 0
+    /// when unknown.
+    long PeakRssKb() const;
+
+private:
+    /// Reads what comes until UntilMs; false at the end of the log or when UntilMs passes.
+    bool ReadSome(double UntilMs);
+
+    pid_t FPid = -1;
+    int FLog = -1;
+    double FStart = 0;
+    bool FEnded = false;
+    std::string FPending; // the log read so far, from the start of a line not yet looked at
+};
+
+/// A music root of a few hundred artists and the program's settings naming it, with mpv's null
+/// output, for the program run as a child; removed with the object.
+class TChildSettings {
+public:
+    explicit TChildSettings(int Artists);
+    /// XDG_CONFIG_DIRS, XDG_CONFIG_HOME and XDG_RUNTIME_DIR pointing here.
+    TChildEnv Env() const;
+
+private:
+    TTempDir FDir;
+};
 
 /// What one run of a child program to its first painted window cost.
 struct TFirstPaint {
@@ -10,11 +63,14 @@ struct TFirstPaint {
     long MaxRssKb = 0; // the child's peak resident memory up to then
 };
 
-/// Starts Program (no arguments) with the environment plus Env, the Qt widget painting log on
-/// its standard error, and waits for the log's first flush of a top-level window: the moment
-/// the first painted frame leaves the program. The child is then killed and reaped. Throws
-/// std::runtime_error when it cannot be started, ends first, or does not paint within
-/// TimeoutMs.
-TFirstPaint RunToFirstPaint(const std::string& Program,
-                            const std::vector<std::pair<std::string, std::string>>& Env,
-                            int TimeoutMs);
+/// Runs Program (see TChild) until the log's first flush of a top-level window: the moment the
+/// first painted frame leaves the program. Throws std::runtime_error when it cannot be
+/// started, ends first, or does not paint within TimeoutMs.
+TFirstPaint RunToFirstPaint(const std::string& Program, const TChildEnv& Env, int TimeoutMs);
+
+/// The peak resident memory of Program (see TChild) in KiB, read AfterMs after its start.
+/// Throws std::runtime_error when it cannot be started or ends first.
+long PeakRssAfter(const std::string& Program, const TChildEnv& Env, int AfterMs);
+
+/// The absolute path of a program built beside this one.
+std::string BuiltProgram(const char* Name);

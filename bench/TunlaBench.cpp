@@ -2,7 +2,10 @@
 // Figures go to stdout as "name: value"; everything else goes to stderr.
 #include "BareMpv.h"
 #include "BenchSupport.h"
-#include "ChildRun.h"
+#include "FirstKeyBench.h"
+#include "GridBench.h"
+#include "PlayStartHeardBench.h"
+#include "StartupCostBench.h"
 #include "TestSupport.h"
 
 #include "platform/Application.h"
@@ -152,7 +155,7 @@ void ArtistListBench(const TBenchData& Data) {
 
 bool GridIdle() {
     for (int I = 0; I < frmAlbumList->CoverCount(); ++I)
-        if (frmAlbumList->Cover(I)->FImage->DecodePending())
+        if (frmAlbumList->Cover(I)->FImage->LoadPending())
             return false;
     return true;
 }
@@ -169,16 +172,19 @@ void GridBench(TArtistItem* Artist) {
         Covers.push_back(Artist->GetItem(I)->GetCoverFileName());
     Check(Covers.size() == AlbumCount, "the big artist has the wrong number of albums");
 
-    // The program: tiles read their files at bind, the six on view decode as they paint.
+    // The program: bind, paint, and the six covers on view read and decoded on other threads,
+    // up to the moment they show.
+    const auto PageShown = [] {
+        for (int I = 0; I < TfrmAlbumList::CoversPerPage; ++I)
+            if (frmAlbumList->Cover(I)->FImage->Bitmap().isNull())
+                return false;
+        return true;
+    };
     const auto Program = [&] {
-        long long Decodes = PictureDecodeCount();
         const double Start = NowMs();
         BindAndPaintGrid(Artist);
-        const double Ms = NowMs() - Start;
-        Decodes = PictureDecodeCount() - Decodes;
-        if (Decodes != TfrmAlbumList::CoversPerPage)
-            std::fprintf(stderr, "grid: the first paint decoded %lld pictures, not 6\n", Decodes);
-        return Ms;
+        Check(WaitUntil(PageShown, 10000), "the grid's first page did not show its covers");
+        return NowMs() - Start;
     };
     // The naive design: the same bind, then every cover decoded at its full size.
     const auto FullDecode = [&] {
@@ -188,14 +194,14 @@ void GridBench(TArtistItem* Artist) {
             (void)LoadPicture(Cover, QSize(CoverSide, CoverSide), TFit::None);
         return NowMs() - Start;
     };
-    // The floor: the files read, and the six on view decoded at the tile's size.
+    // The floor: the six files on view read and decoded at the tile's size, one after another.
     std::vector<double> ReadMs;
     size_t ReadBytes = 0;
     const auto Floor = [&] {
         const double Start = NowMs();
         std::vector<std::vector<unsigned char>> Bytes;
-        for (const std::string& Cover : Covers)
-            Bytes.push_back(ReadPictureFile(Cover));
+        for (size_t I = 0; I < TfrmAlbumList::CoversPerPage; ++I)
+            Bytes.push_back(ReadPictureFile(Covers[I]));
         ReadMs.push_back(NowMs() - Start);
         ReadBytes = 0;
         for (const auto& B : Bytes)
@@ -221,9 +227,9 @@ void GridBench(TArtistItem* Artist) {
     const double BindMs = Median(Samples[0]), FullMs = Median(Samples[1]),
                  FloorMs = Median(Samples[2]);
     std::fprintf(stderr,
-                 "grid: bind + first paint %.2f ms, with every cover decoded in full %.2f ms, "
-                 "files read + six scaled decodes %.2f ms (%d albums; reading the %.1f MB of "
-                 "covers alone %.2f ms)\n",
+                 "grid: bind to the first page's covers shown %.2f ms, with every cover decoded "
+                 "in full %.2f ms, six files read + decoded at the tile's size %.2f ms (%d "
+                 "albums; reading the %.1f MB of those covers alone %.2f ms)\n",
                  BindMs, FullMs, FloorMs, AlbumCount, static_cast<double>(ReadBytes) / 1e6,
                  Median(ReadMs));
     PrintFigure("grid-bind-speedup-vs-full-decode", FullMs / BindMs);
@@ -240,41 +246,22 @@ void PageTurnBench(TArtistItem* Artist) {
         for (int I = 0; I < 3; ++I)
             PressKey(Qt::Key_Right);
         Check(QApplication::focusWidget() == frmAlbumList->GetNext(), "\">>\" is not focused");
-        const long long Before = PictureDecodeCount();
+        // A tile of the page turned to that had no picture before the turn, or another after
+        // it, was decoded for the turn.
+        std::vector<qint64> Before;
+        for (int I = 6; I < 12; ++I)
+            Before.push_back(frmAlbumList->Cover(I)->FImage->Bitmap().cacheKey());
         PressKey(Qt::Key_Return);
         (void)frmAlbumList->grab();
         Check(frmAlbumList->GetPage() == 1, "the page did not turn");
-        Counts.push_back(static_cast<double>(PictureDecodeCount() - Before));
+        int Decoded = 0;
+        for (int I = 6; I < 12; ++I) {
+            const QImage& Shown = frmAlbumList->Cover(I)->FImage->Bitmap();
+            Decoded += Shown.isNull() || Shown.cacheKey() != Before[static_cast<size_t>(I - 6)];
+        }
+        Counts.push_back(Decoded);
     }
     PrintFigure("page-turn-decodes", Median(Counts));
-}
-
-void StartupBench(const TBenchData& Data) {
-    const QString Dir = QCoreApplication::applicationDirPath();
-    const std::string Tunla = (Dir + "/tunla").toStdString();
-    const std::string Bare = (Dir + "/tunla-bench-bare").toStdString();
-    const std::vector<std::pair<std::string, std::string>> Env = {
-        {"QT_QPA_PLATFORM", "offscreen"},
-        {"XDG_CONFIG_DIRS", Data.Config},
-        {"XDG_CONFIG_HOME", Data.Config},
-    };
-    std::vector<double> TunlaMs, BareMs, TunlaKb, BareKb;
-    for (int Rep = 0; Rep < 7; ++Rep) {
-        const TFirstPaint Program = RunToFirstPaint(Tunla, Env, 10000);
-        const TFirstPaint Reference = RunToFirstPaint(Bare, Env, 10000);
-        if (Rep == 0)
-            continue; // warm-up: the page cache
-        TunlaMs.push_back(Program.Ms);
-        BareMs.push_back(Reference.Ms);
-        TunlaKb.push_back(static_cast<double>(Program.MaxRssKb));
-        BareKb.push_back(static_cast<double>(Reference.MaxRssKb));
-    }
-    std::fprintf(stderr,
-                 "start-up to first paint: tunla %.2f ms, %.0f KiB peak; bare Qt window %.2f ms, "
-                 "%.0f KiB peak\n",
-                 Median(TunlaMs), Median(TunlaKb), Median(BareMs), Median(BareKb));
-    PrintFigure("startup-cost-vs-bare-qt", Median(TunlaMs) / Median(BareMs));
-    PrintFigure("startup-memory-vs-bare-qt", Median(TunlaKb) / Median(BareKb));
 }
 
 bool PlayerStopped() {
@@ -286,49 +273,6 @@ bool PlayerStopped() {
 void WaitPlayerIdle() {
     Check(WaitUntil(PlayerStopped, 5000), "the player did not stop");
     (void)frmTunlaMainForm->GetPlayer()->MpvProperty("idle-active");
-}
-
-void PlayStartBench(TArtistItem* Artist, const TBenchData& Data, TPlayProbe& Probe, TBareMpv& Mpv) {
-    BindAndPaintGrid(Artist);
-    std::vector<double> Program, Handler, Cover, Reference;
-    for (int Rep = 0; Rep < 6; ++Rep) {
-        // Both players start from the same state: a song played to its end, its audio gone.
-        WaitPlayerIdle();
-        MustBeActive(frmAlbumList);
-        Check(QApplication::focusWidget() == frmAlbumList->Cover(0),
-              "the first tile is not focused");
-        const int Starts = Probe.CountOf(0, 2);
-        const double Start = NowMs();
-        PressKey(Qt::Key_Return);
-        const double HandlerMs = NowMs() - Start;
-        Check(WaitUntil([&] { return Probe.CountOf(0, 2) > Starts; }, 5000),
-              "the album's first song did not start");
-        const double ProgramMs = Probe.LastOf(0, 2) - Start;
-        MustBeActive(frmPlayAlbum);
-        PressKey(Qt::Key_Escape); // the song plays on to its end; nothing follows
-
-        Mpv.Sync();
-        const double MpvStart = NowMs();
-        Mpv.LoadFile(Data.Songs[0], "replace");
-        const double Loaded = Mpv.WaitForEvent(MPV_EVENT_FILE_LOADED, 5000);
-        Check(Loaded >= 0, "bare mpv did not load the song");
-        Check(Mpv.WaitForEvent(MPV_EVENT_END_FILE, 5000, MPV_END_FILE_REASON_EOF) >= 0,
-              "bare mpv did not play the song to its end");
-        if (Rep == 0)
-            continue; // warm-up: the album screen's window is made at its first showing
-        Program.push_back(ProgramMs);
-        Handler.push_back(HandlerMs);
-        Reference.push_back(Loaded - MpvStart);
-        const double CoverStart = NowMs();
-        (void)LoadPicture(Artist->GetItem(0)->GetCoverFileName(), QSize(300, 300),
-                          TFit::Proportional);
-        Cover.push_back(NowMs() - CoverStart);
-    }
-    std::fprintf(stderr,
-                 "play start: Enter to playing %.2f ms (%.2f ms of it in the key handler; the "
-                 "cover alone loads in %.2f ms), bare mpv loadfile %.2f ms\n",
-                 Median(Program), Median(Handler), Median(Cover), Median(Reference));
-    PrintFigure("play-start-cost-vs-mpv", Median(Program) / Median(Reference));
 }
 
 void SongGapBench(const TBenchData& Data, TPlayProbe& Probe, TBareMpv& Mpv) {
@@ -410,11 +354,14 @@ int Run(int argc, char** argv) {
     frmArtistList->SetLibrary(frmTunlaMainForm->FLibrary.get());
     frmArtistList->Show();
     TArtistItem* Artist = FindArtist(BigArtist);
+    GridScaleBench();
     GridBench(Artist);
     PageTurnBench(Artist);
-    StartupBench(Data);
-    PlayStartBench(Artist, Data, Probe, Mpv);
+    StartupCostBench();
+    FirstKeyBench();
+    BindAndPaintGrid(Artist); // the song gaps start from the big artist's first tile
     SongGapBench(Data, Probe, Mpv);
+    PlayStartHeardBench();
 
     Player->OnPlayStateChange = Probe.Relay;
     App.DestroyForms();

@@ -25,7 +25,9 @@ template <class F> void ForEachOwnedComponent(QWidget* Parent, F Visit) {
 TCustomTVControl::TCustomTVControl(QWidget* Owner) : QWidget(Owner) {
     if (auto* Form = qobject_cast<TForm*>(Owner))
         Form->InsertComponent(this);
-    setFocusPolicy(Qt::StrongFocus);
+    // The focus goes with the selection only: a click takes none, so it can never rest on a
+    // control that is not selected.
+    setFocusPolicy(Qt::TabFocus);
     UpdateCenter();
     SetSelected(false);
 }
@@ -118,6 +120,12 @@ void TCustomTVControl::keyPressEvent(QKeyEvent* Event) {
     KeyDown(Key, ShiftStateOf(*Event));
     // The key is never consumed: it goes on to the default handling.
     QWidget::keyPressEvent(Event);
+}
+
+bool TCustomTVControl::focusNextPrevChild(bool) {
+    // Tab would move the focus off the selected control; only the arrows move it, with the
+    // selection. True: the key is handled.
+    return true;
 }
 
 void TCustomTVControl::moveEvent(QMoveEvent* Event) {

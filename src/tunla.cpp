@@ -1,10 +1,12 @@
 #include "platform/Application.h"
+#include "platform/RemoteKeymap.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaMainForm.h"
 #include "tunlaPlayAlbum.h"
 
 int main(int argc, char** argv) {
+    UseRemoteKeymap(argc, argv);
     TApplication App(argc, argv);
     App.CreateForm(frmTunlaMainForm);
     App.CreateForm(frmAlbumList);

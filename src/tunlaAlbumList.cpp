@@ -1,5 +1,6 @@
 #include "tunlaAlbumList.h"
 
+#include "platform/Memory.h"
 #include "tunlaPlayAlbum.h"
 
 #include <QTextLayout>
@@ -54,21 +55,19 @@ TCoverButton::~TCoverButton() {
 }
 
 TImage* TCoverButton::CreateCoverImage() {
+    // Empty until the grid loads the cover, when its page comes near the view.
     auto* Image = new TImage(this);
     Image->setGeometry(10, 10, 150, 150);
     Image->SetStretch(true);
-    try {
-        // Read now, decoded at the drawn size when first needed.
-        Image->LoadFromFileDeferred(FAlbum->GetCoverFileName());
-    } catch (const std::exception&) {
-        // No cover: the tile shows its fill colour.
-    }
+    Image->OnLoad = TNotifyEvent(FOwnerForm, &TfrmAlbumList::CoverLoaded);
     return Image;
 }
 
 QLabel* TCoverButton::CreateNameLabel() {
     auto* Label = new QLabel(this);
     Label->setGeometry(10, 161, 150, 29);
+    // A name is shown as listed: "<b>" or "&amp;" are characters of it, not markup.
+    Label->setTextFormat(Qt::PlainText);
     // One line: a name too long for the tile ends in an ellipsis rather than being cut off.
     Label->setText(Label->fontMetrics().elidedText(DisplayName(FAlbum->FName), Qt::ElideRight,
                                                    Label->width()));
@@ -88,9 +87,6 @@ TfrmAlbumList::TfrmAlbumList(QWidget* Parent) : TfrmBase(Parent) {
     bNext->OnButtonPress = TNotifyEvent(this, &TfrmAlbumList::bNextButtonPress);
     OnCreate = TNotifyEvent(this, &TfrmAlbumList::FormCreate);
     OnDestroy = TNotifyEvent(this, &TfrmAlbumList::FormDestroy);
-    FIdleDecoder.setSingleShot(true);
-    FIdleDecoder.setInterval(0);
-    connect(&FIdleDecoder, &QTimer::timeout, this, &TfrmAlbumList::DecodeNextCover);
 }
 
 void TfrmAlbumList::FormCreate(QObject*) {
@@ -98,11 +94,16 @@ void TfrmAlbumList::FormCreate(QObject*) {
 }
 
 void TfrmAlbumList::FormDestroy(QObject*) {
-    FIdleDecoder.stop();
     FCovers.reset();
+    FLoading.clear();
+    FDecoded.clear();
 }
 
 void TfrmAlbumList::SetArtist(TArtistItem* Artist) {
+    // Nothing may point at the artist's albums when the rescan destroys them.
+    if (frmPlayAlbum && frmPlayAlbum->FAlbum && frmPlayAlbum->FAlbum->FArtist == Artist)
+        frmPlayAlbum->Unbind();
+    FCovers->Clear();
     FSelectedIndex = -1;
     FArtist = Artist;
     FArtist->Scan();
@@ -114,15 +115,28 @@ void TfrmAlbumList::SetArtist(TArtistItem* Artist) {
     SelectCover(0);
 }
 
-void TfrmAlbumList::FillCovers() {
+void TfrmAlbumList::Unbind() {
+    if (isVisible())
+        Hide();
     FCovers->Clear();
+    FSelectedIndex = -1;
+    FArtist = nullptr;
+}
+
+void TfrmAlbumList::FillCovers() {
+    // The old tiles' loads end with them.
+    const bool Had = CoverCount() > 0;
+    FCovers->Clear();
+    FLoading.clear();
+    FDecoded.clear();
+    if (Had)
+        ReturnFreedMemory();
     for (int I = 0; I < FArtist->GetCount(); ++I) {
         auto Cover = std::make_unique<TCoverButton>(this, FArtist->GetItem(I));
         Cover->OnButtonPress = TNotifyEvent(this, &TfrmAlbumList::CoverButtonPress);
         Cover->OnSelect = TNotifyEvent(this, &TfrmAlbumList::CoverSelect);
         FCovers->Add(std::move(Cover));
     }
-    FIdleDecoder.start();
 }
 
 void TfrmAlbumList::ShowPage(int Page) {
@@ -143,6 +157,7 @@ void TfrmAlbumList::ShowPage(int Page) {
     SelectCover(First);
     bPrev->setVisible(FPage > 0);
     bNext->setVisible(FPage < PageCount() - 1);
+    LoadCovers();
 }
 
 void TfrmAlbumList::SelectCover(int Index) {
@@ -186,20 +201,44 @@ void TfrmAlbumList::bNextButtonPress(QObject*) {
     ShowPage(FPage + 1);
 }
 
-TImage* TfrmAlbumList::NextPendingCover() const {
-    const int First = std::max(FPage, 0) * CoversPerPage;
-    for (int I = First; I < std::min(First + CoversPerPage, CoverCount()); ++I)
-        if (FCovers->Get(I)->FImage->DecodePending())
-            return FCovers->Get(I)->FImage;
-    for (int I = 0; I < CoverCount(); ++I)
-        if (FCovers->Get(I)->FImage->DecodePending())
-            return FCovers->Get(I)->FImage;
-    return nullptr;
+void TfrmAlbumList::LoadCovers() {
+    // Only the few tiles near the view are looked at, never the whole artist.
+    std::erase_if(FLoading, [this](int I) {
+        if (Near(I, LoadedPages))
+            return false;
+        FCovers->Get(I)->FImage->CancelLoad();
+        return true;
+    });
+    std::erase_if(FDecoded, [this](int I) {
+        if (Near(I, KeptPages))
+            return false;
+        FCovers->Get(I)->FImage->Clear();
+        return true;
+    });
+    for (const int Page : {FPage, FPage + 1, FPage - 1}) {
+        const int First = Page * CoversPerPage;
+        for (int I = std::max(First, 0); I < std::min(First + CoversPerPage, CoverCount()); ++I) {
+            if (static_cast<int>(FLoading.size()) >= MaxLoads)
+                return;
+            TCoverButton* Cover = FCovers->Get(I);
+            if (Cover->FCoverFailed || Cover->FImage->HasPicture())
+                continue;
+            Cover->FImage->LoadFromFileAsync(Cover->FAlbum->GetCoverFileName());
+            FLoading.push_back(I);
+        }
+    }
 }
 
-void TfrmAlbumList::DecodeNextCover() {
-    if (TImage* Next = NextPendingCover()) {
-        Next->Decode();
-        FIdleDecoder.start();
-    }
+void TfrmAlbumList::CoverLoaded(QObject* Sender) {
+    const auto It = std::find_if(FLoading.begin(), FLoading.end(),
+                                 [&](int I) { return FCovers->Get(I)->FImage == Sender; });
+    if (It == FLoading.end())
+        return;
+    TCoverButton* Cover = FCovers->Get(*It);
+    if (Cover->FImage->Bitmap().isNull())
+        Cover->FCoverFailed = true; // silently: the tile keeps its fill colour
+    else
+        FDecoded.push_back(*It);
+    FLoading.erase(It);
+    LoadCovers();
 }

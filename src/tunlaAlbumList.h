@@ -8,7 +8,8 @@
 #include "ui_tunlaAlbumList.h"
 
 #include <QLabel>
-#include <QTimer>
+#include <cstdlib>
+#include <vector>
 
 class TfrmAlbumList;
 
@@ -20,6 +21,9 @@ public:
     ~TCoverButton() override;
 
     TImage* FImage;
+    /// The cover could not be loaded: the tile shows its fill colour until the grid is bound
+    /// again.
+    bool FCoverFailed = false;
     TfrmAlbumList* const FOwnerForm;
     TAlbumItem* const FAlbum;
     QLabel* FNameLabel;
@@ -29,16 +33,28 @@ private:
     QLabel* CreateNameLabel();
 };
 
-/// One artist's albums as cover tiles, six a page in three columns and two rows.
+/// One artist's albums as cover tiles, six a page in three columns and two rows. Only the
+/// covers of the page on view and the pages beside it are read and decoded, off the
+/// user-interface thread, and only those of a few pages around it are kept.
 class TfrmAlbumList : public TfrmBase, protected Ui::frmAlbumList {
     Q_OBJECT
 public:
     static constexpr int CoversPerPage = 6;
+    /// Pages on each side of the one on view whose covers are decoded while the grid waits, so
+    /// that turning to one decodes nothing.
+    static constexpr int LoadedPages = 1;
+    /// Pages on each side of the one on view whose decoded covers are kept; the rest are dropped
+    /// and decoded again when their page comes back.
+    static constexpr int KeptPages = 2;
 
     explicit TfrmAlbumList(QWidget* Parent = nullptr);
 
     /// Binds an artist: rescans its folder, makes a tile per album and shows the first page.
+    /// The album screen lets go of an album of that artist first.
     void SetArtist(TArtistItem* Artist);
+    /// Hides the screen if it shows, and drops its tiles and artist, before a rescan of the
+    /// library destroys the albums they point at.
+    void Unbind();
     void FillCovers();
     /// Lays out one page (clamped to the pages there are) and selects its first tile.
     void ShowPage(int Page);
@@ -47,6 +63,8 @@ public:
     void HideAllCovers();
 
     void CoverSelect(QObject* Sender);
+    /// A tile's cover load has ended: the next one starts.
+    void CoverLoaded(QObject* Sender);
     void CoverButtonPress(QObject* Sender);
     void bPrevButtonPress(QObject* Sender);
     void bNextButtonPress(QObject* Sender);
@@ -62,15 +80,23 @@ public:
     int GetPage() const { return FPage; }
 
 private:
-    /// Decodes one waiting cover per turn of the event loop, those on view first.
-    void DecodeNextCover();
-    TImage* NextPendingCover() const;
+    /// Covers being read and decoded at once; the loader keeps a thread free for the album
+    /// screen's cover.
+    static constexpr int MaxLoads = 2;
+
+    /// Drops what lies outside the pages kept and starts loading the next covers near the page
+    /// on view: that page first, then the next, then the one before.
+    void LoadCovers();
+    bool Near(int Index, int Pages) const {
+        return std::abs(Index / CoversPerPage - FPage) <= Pages;
+    }
 
     std::unique_ptr<TObjectList<TCoverButton>> FCovers;
     TArtistItem* FArtist = nullptr;
     int FSelectedIndex = -1;
     int FPage = 0;
-    QTimer FIdleDecoder;
+    std::vector<int> FLoading; // tiles whose cover is being loaded
+    std::vector<int> FDecoded; // tiles that hold a decoded cover
 };
 
 extern TfrmAlbumList* frmAlbumList;

@@ -1,6 +1,7 @@
 #include "tunlaArtistList.h"
 
 #include "tunlaAlbumList.h"
+#include "tunlaPlayAlbum.h"
 
 TfrmArtistList* frmArtistList = nullptr;
 
@@ -19,7 +20,12 @@ void TfrmArtistList::SetLibrary(TMusicLibrary* Library) {
 }
 
 void TfrmArtistList::FillList() {
-    // The lines go before the rescan destroys the artists they point at.
+    // The lines, and the screens bound to items below the root, go before the rescan destroys
+    // what they point at; the album screen first, as it lies above the grid.
+    if (frmPlayAlbum)
+        frmPlayAlbum->Unbind();
+    if (frmAlbumList)
+        frmAlbumList->Unbind();
     lbArtistList->Clear();
     FLibrary->Scan();
     lbArtistList->BeginUpdate();

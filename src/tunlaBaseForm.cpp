@@ -1,5 +1,6 @@
 #include "tunlaBaseForm.h"
 
+#include "platform/Application.h"
 #include "platform/SystemColors.h"
 
 TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
@@ -15,10 +16,25 @@ TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
     setPalette(Colors);
     setAutoFillBackground(true);
     OnKeyDown = TEvent<Word&, TShiftState>(this, &TfrmBase::FormKeyDown);
+    // Below every control of the screens, so that it covers none.
+    FNowPlayingBar = new TNowPlayingBar(this, TNowPlayingBar::nbSong);
+    FNowPlayingBar->setGeometry(16, 556, 768, 36);
+    FVolumeOsd = new TVolumeOsd(this);
+    FVolumeOsd->setGeometry(584, 16, 200, 48);
+}
+
+void TfrmBase::ShowNowPlaying(const TNowPlaying& Now) {
+    FNowPlayingBar->Show(Now);
+}
+
+void TfrmBase::ShowVolume(int Volume, bool Muted) {
+    FVolumeOsd->Show(Volume, Muted);
 }
 
 void TfrmBase::FormKeyDown(QObject*, Word& Key, TShiftState) {
-    if (Key == VK_ESCAPE)
+    // A held Back closes the screens one after another and stops at the main menu: a remote's
+    // key held a moment too long must not end the program, only a fresh press does.
+    if (Key == VK_ESCAPE && !(KeyRepeated() && Application && Application->MainForm() == this))
         Close();
 }
 

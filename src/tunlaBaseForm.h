@@ -3,6 +3,7 @@
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/ListBox.h"
+#include "tunlaNowPlaying.h"
 #include "ui_tunlaBaseForm.h"
 
 /// What every screen is: 800 x 600, frameless, above ordinary windows, centred on the desktop,
@@ -14,14 +15,25 @@ class TfrmBase : public TForm, protected Ui::frmBase {
 public:
     explicit TfrmBase(QWidget* Parent = nullptr);
 
-    /// Escape, with any modifier keys, closes the screen; the key is left for the control.
+    /// Escape, with any modifier keys, closes the screen, except a held one on the main menu;
+    /// the key is left for the control.
     void FormKeyDown(QObject* Sender, Word& Key, TShiftState Shift);
+
+    /// What plays: a strip at the bottom of the screen while a song plays.
+    virtual void ShowNowPlaying(const TNowPlaying& Now);
+    /// The player's volume, for a moment.
+    void ShowVolume(int Volume, bool Muted);
+    TNowPlayingBar* GetNowPlayingBar() const { return FNowPlayingBar; }
+    TVolumeOsd* GetVolumeOsd() const { return FVolumeOsd; }
 
     TImage* GetBackImage() const { return BackImage; }
     QString BackPicture() const { return BackImage->Resource(); }
     void SetBackPicture(const QString& Resource);
 
 protected:
+    TNowPlayingBar* FNowPlayingBar;
+    TVolumeOsd* FVolumeOsd;
+
     /// The lists of the screens: 20-pixel white text on their fill.
     static void SetListLook(TListBox* List);
 };

@@ -1,8 +1,15 @@
 #include "tunlaMainForm.h"
 
+#include "platform/Application.h"
+#include "platform/Picture.h"
 #include "platform/Registry.h"
+#include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
+#include "tunlaPlayAlbum.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
 #include <exception>
 
 TfrmTunlaMainForm* frmTunlaMainForm = nullptr;
@@ -18,11 +25,22 @@ TfrmTunlaMainForm::TfrmTunlaMainForm(QWidget* Parent) : TfrmBase(Parent) {
     SetActiveControl(TVButton1);
     TVButton1->OnButtonPress = TNotifyEvent(this, &TfrmTunlaMainForm::TVButton1ButtonPress);
     Player->OnPlayStateChange = TEvent<int, int>(this, &TfrmTunlaMainForm::PlayerPlayStateChange);
+    connect(Player, &TMediaPlayer::Changed, this, &TfrmTunlaMainForm::UpdateNowPlaying);
+    connect(Player, &TMediaPlayer::Seeked, this, [this](double Seconds) {
+        if (FMpris)
+            FMpris->Seeked(static_cast<std::int64_t>(Seconds * 1e6));
+    });
+    if (Application)
+        Application->OnMediaKey = TEvent<TMediaKey>(this, &TfrmTunlaMainForm::MediaKeyPress);
     OnCreate = TNotifyEvent(this, &TfrmTunlaMainForm::FormCreate);
     OnDestroy = TNotifyEvent(this, &TfrmTunlaMainForm::FormDestroy);
 }
 
-TfrmTunlaMainForm::~TfrmTunlaMainForm() = default;
+TfrmTunlaMainForm::~TfrmTunlaMainForm() {
+    FMpris.reset();
+    if (Application && Application->OnMediaKey.Data() == this)
+        Application->OnMediaKey = {};
+}
 
 TTVButton* TfrmTunlaMainForm::GetButton(int Index) const {
     TTVButton* Buttons[] = {TVButton1, TVButton2, TVButton3};
@@ -69,6 +87,164 @@ void TfrmTunlaMainForm::TVButton1ButtonPress(QObject*) {
 
 void TfrmTunlaMainForm::PlayFile(const std::string& FileName) {
     Player->SetFileName(FileName);
+}
+
+void TfrmTunlaMainForm::QueueNextFile(const std::string& FileName) {
+    Player->SetNextFileName(FileName);
+}
+
+const std::string& TfrmTunlaMainForm::PlayingFile() const {
+    static const std::string None;
+    return Player->HasFile() ? Player->FileName() : None;
+}
+
+TNowPlaying TfrmTunlaMainForm::NowPlaying() const {
+    TNowPlaying Now;
+    Now.Active = Player->HasFile();
+    if (!Now.Active)
+        return Now;
+    Now.Paused = Player->Paused();
+    Now.FileName = Player->FileName();
+    const TSongNames Names = SongNamesOf(Now.FileName);
+    Now.Artist = DisplayName(Names.Artist);
+    Now.Title = DisplayName(Names.Title);
+    Now.Position = std::max(0, Player->PositionSeconds());
+    Now.Duration = static_cast<int>(Player->Duration());
+    return Now;
+}
+
+void TfrmTunlaMainForm::UpdateNowPlaying() {
+    const TNowPlaying Now = NowPlaying();
+    for (TfrmBase* Screen :
+         std::initializer_list<TfrmBase*>{this, frmAlbumList, frmPlayAlbum, frmArtistList})
+        if (Screen)
+            Screen->ShowNowPlaying(Now);
+    // Offered on the bus once the player runs: nothing of it delays the first picture.
+    if (!FMpris && Player->Started())
+        FMpris = std::make_unique<TMprisService>(this);
+    if (FMpris)
+        FMpris->StateChanged();
+}
+
+TMprisState TfrmTunlaMainForm::MprisState() const {
+    TMprisState State;
+    if (!Player->HasFile())
+        return State;
+    State.Status = Player->Paused() ? TMprisState::Paused : TMprisState::Playing;
+    State.TrackNumber = Player->FileCount();
+    const TSongNames Names = SongNamesOf(Player->FileName());
+    State.Title = Names.Title;
+    State.Artist = Names.Artist;
+    State.Album = Names.Album;
+    // Looked up once a song: this runs at every change of what plays, once a second.
+    if (FArtFor != Player->FileName()) {
+        FArtFor = Player->FileName();
+        const std::string Folder = FArtFor.substr(0, FArtFor.rfind('/') + 1);
+        const QFileInfo Cover(QFile::decodeName(ResolveFileName(Folder + "Folder.jpg").c_str()));
+        FArtFile = Cover.isFile() ? Cover.absoluteFilePath().toStdString() : std::string();
+    }
+    State.ArtFile = FArtFile;
+    State.LengthUs = static_cast<std::int64_t>(Player->Duration() * 1e6);
+    State.PositionUs = static_cast<std::int64_t>(Player->Position() * 1e6);
+    State.Volume = Player->Volume() / 100.0;
+    // What follows is what waits in the player: the song after the highlighted row.
+    State.CanGoNext = !Player->NextFileName().empty();
+    State.CanGoPrevious = State.CanPlay = State.CanPause = State.CanSeek = true;
+    return State;
+}
+
+void TfrmTunlaMainForm::MprisPlayPause() {
+    MediaKeyPress(this, TMediaKey::PlayPause);
+}
+
+void TfrmTunlaMainForm::MprisPlay() {
+    Player->SetPaused(false);
+}
+
+void TfrmTunlaMainForm::MprisPause() {
+    Player->SetPaused(true);
+}
+
+void TfrmTunlaMainForm::MprisStop() {
+    MediaKeyPress(this, TMediaKey::Stop);
+}
+
+void TfrmTunlaMainForm::MprisNext() {
+    MediaKeyPress(this, TMediaKey::Next);
+}
+
+void TfrmTunlaMainForm::MprisPrevious() {
+    MediaKeyPress(this, TMediaKey::Previous);
+}
+
+void TfrmTunlaMainForm::MprisSeek(std::int64_t OffsetUs) {
+    Player->SeekBy(static_cast<double>(OffsetUs) / 1e6);
+}
+
+void TfrmTunlaMainForm::MprisSetPosition(std::uint64_t TrackNumber, std::int64_t PositionUs) {
+    if (Player->HasFile() && TrackNumber == Player->FileCount())
+        Player->SeekTo(static_cast<double>(PositionUs) / 1e6);
+}
+
+void TfrmTunlaMainForm::MprisSetVolume(double Volume) {
+    Player->SetVolume(static_cast<int>(std::lround(Volume * 100)));
+    if (FMpris)
+        FMpris->StateChanged();
+}
+
+void TfrmTunlaMainForm::MediaKeyPress(QObject*, TMediaKey Key) {
+    switch (Key) {
+    case TMediaKey::PlayPause:
+        Player->SetPaused(!Player->Paused());
+        break;
+    case TMediaKey::Stop:
+        Player->Stop();
+        break;
+    case TMediaKey::Next:
+        if (Player->HasFile() && OnTrackFinished)
+            OnTrackFinished(Player);
+        break;
+    case TMediaKey::Previous:
+        if (!Player->HasFile())
+            break;
+        // The first song has no row before it: it starts again.
+        if (Player->Position() > 3 || !frmPlayAlbum || !frmPlayAlbum->PlayPrevious())
+            Player->SeekTo(0);
+        break;
+    case TMediaKey::Forward:
+        Player->SeekBy(10);
+        break;
+    case TMediaKey::Rewind:
+        Player->SeekBy(-10);
+        break;
+    case TMediaKey::VolumeUp:
+        ChangeVolume(5, false);
+        break;
+    case TMediaKey::VolumeDown:
+        ChangeVolume(-5, false);
+        break;
+    case TMediaKey::Mute:
+        ChangeVolume(0, true);
+        break;
+    case TMediaKey::None:
+        break;
+    }
+}
+
+void TfrmTunlaMainForm::ChangeVolume(int Delta, bool ToggleMute) {
+    if (!Player->Started())
+        return;
+    if (ToggleMute)
+        Player->SetMuted(!Player->Muted());
+    else {
+        // A volume key also ends a mute, as on a television.
+        if (Player->Muted())
+            Player->SetMuted(false);
+        Player->SetVolume(Player->Volume() + Delta);
+    }
+    if (!TForm::ShowingStack().empty())
+        if (auto* Top = qobject_cast<TfrmBase*>(TForm::ShowingStack().back()))
+            Top->ShowVolume(Player->Volume(), Player->Muted());
 }
 
 void TfrmTunlaMainForm::PlayerPlayStateChange(QObject*, int OldState, int NewState) {

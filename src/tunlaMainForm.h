@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MediaPlayer.h"
+#include "platform/Mpris.h"
 #include "tunlaBaseForm.h"
 #include "uMusicLib.h"
 #include "ui_tunlaMainForm.h"
@@ -10,7 +11,7 @@
 
 /// The main menu and the application's main window. It owns the music library, hosts the
 /// player out of sight and relays the end of a song to the one track-finished slot.
-class TfrmTunlaMainForm : public TfrmBase, protected Ui::frmTunlaMainForm {
+class TfrmTunlaMainForm : public TfrmBase, protected Ui::frmTunlaMainForm, public TMprisHandler {
     Q_OBJECT
 public:
     explicit TfrmTunlaMainForm(QWidget* Parent = nullptr);
@@ -25,6 +26,18 @@ public:
 
     /// Starts playing a song file at once, cutting off the one playing. Throws EPlayerError.
     void PlayFile(const std::string& FileName);
+    /// The file that follows the one playing if it ends by itself, waiting in the player so that
+    /// the sound runs on without a break; empty for none. Throws EPlayerError.
+    void QueueNextFile(const std::string& FileName);
+    /// The song file playing or paused; empty when none is.
+    const std::string& PlayingFile() const;
+    TNowPlaying NowPlaying() const;
+    /// Shows on every screen what plays now.
+    void UpdateNowPlaying();
+    /// The remote's play keys, from any screen: pause or resume, stop (nothing follows, no end
+    /// is reported), next (what the song's end would do now), previous (the song's start after
+    /// its first 3 s, else the row before the playing one), 10 s forward or back, volume.
+    void MediaKeyPress(QObject* Sender, TMediaKey Key);
     /// The relay: a change from playing (2) to stopped (0) invokes OnTrackFinished.
     void PlayerPlayStateChange(QObject* Sender, int OldState, int NewState);
 
@@ -34,6 +47,25 @@ public:
 
     TMediaPlayer* GetPlayer() const { return Player; }
     TTVButton* GetButton(int Index) const;
+
+    // The desktop's media-player interface does what the play keys do.
+    TMprisState MprisState() const override;
+    void MprisPlayPause() override;
+    void MprisPlay() override;
+    void MprisPause() override;
+    void MprisStop() override;
+    void MprisNext() override;
+    void MprisPrevious() override;
+    void MprisSeek(std::int64_t OffsetUs) override;
+    void MprisSetPosition(std::uint64_t TrackNumber, std::int64_t PositionUs) override;
+    void MprisSetVolume(double Volume) override;
+    TMprisService* GetMpris() const { return FMpris.get(); }
+
+private:
+    void ChangeVolume(int Delta, bool ToggleMute);
+
+    std::unique_ptr<TMprisService> FMpris;
+    mutable std::string FArtFor, FArtFile; // the cover of the song last asked about
 };
 
 extern TfrmTunlaMainForm* frmTunlaMainForm;

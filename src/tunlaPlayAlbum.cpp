@@ -8,17 +8,60 @@ TfrmPlayAlbum::TfrmPlayAlbum(QWidget* Parent) : TfrmBase(Parent) {
     Ui::frmPlayAlbum::setupUi(this);
     SetListLook(lbSongList);
     lbSongList->OnKeyDown = TEvent<Word&, TShiftState>(this, &TfrmPlayAlbum::lbSongListKeyDown);
+    lbSongList->OnSelectionChange = TNotifyEvent(this, &TfrmPlayAlbum::lbSongListSelectionChange);
     SetActiveControl(lbSongList);
     OnHide = TNotifyEvent(this, &TfrmPlayAlbum::FormHide);
+    // In the free strip under the song list.
+    FTimeBar = new TNowPlayingBar(this, TNowPlayingBar::nbTime);
+    FTimeBar->setGeometry(336, 553, 441, 36);
+}
+
+int TfrmPlayAlbum::PlayingRow() const {
+    const std::string& Playing = frmTunlaMainForm->PlayingFile();
+    if (!FAlbum || Playing.empty())
+        return -1;
+    for (int I = 0; I < FAlbum->GetCount(); ++I)
+        if (FAlbum->GetItem(I)->FFileName == Playing)
+            return I;
+    return -1;
+}
+
+bool TfrmPlayAlbum::PlayPrevious() {
+    const int Row = PlayingRow();
+    if (Row <= 0)
+        return false;
+    PlaySong(Row - 1);
+    if (!isVisible())
+        FormHide(this);
+    return true;
+}
+
+void TfrmPlayAlbum::ShowNowPlaying(const TNowPlaying& Now) {
+    const int Row = Now.Active ? PlayingRow() : -1;
+    lbSongList->SetMarker(Row, Now.Paused ? TListMarker::Paused : TListMarker::Playing);
+    // A song of another album that plays on shows as it does on the other screens.
+    FTimeBar->Show(Row >= 0 ? Now : TNowPlaying());
+    TfrmBase::ShowNowPlaying(Row >= 0 ? TNowPlaying() : Now);
 }
 
 void TfrmPlayAlbum::SetAlbum(TAlbumItem* Album) {
     FAlbum = Album;
+    // Songs deleted since the album was last open must not be listed; the rows go before the
+    // rescan destroys the songs they point at.
+    lbSongList->Clear();
+    FAlbum->Scan();
     FillSongs();
     LoadCover();
     lArtistName->setText(DisplayName(FAlbum->FArtist->FName));
     lAlbumName->setText(DisplayName(FAlbum->FName));
     PlaySong(0);
+}
+
+void TfrmPlayAlbum::Unbind() {
+    if (isVisible())
+        Hide();
+    lbSongList->Clear();
+    FAlbum = nullptr;
 }
 
 void TfrmPlayAlbum::FillSongs() {
@@ -32,22 +75,22 @@ void TfrmPlayAlbum::FillSongs() {
 }
 
 void TfrmPlayAlbum::LoadCover() {
-    try {
-        // Decoded when drawn, after the first song has gone to the player.
-        CoverArt->LoadFromFileDeferred(FAlbum->GetCoverFileName());
-    } catch (const std::exception&) {
-        // The cover of the album shown before stays.
-    }
+    // Read and decoded on another thread, so the first song starts without waiting for it. The
+    // cover shown before goes at once: an album whose cover cannot be loaded shows none, never
+    // another album's.
+    CoverArt->LoadFromFileAsync(FAlbum->GetCoverFileName(), true);
 }
 
 void TfrmPlayAlbum::PlaySong(int Index) {
-    if (Index < 0 || Index >= FAlbum->GetCount())
+    // An unbound screen has no album to play from.
+    if (!FAlbum || Index < 0 || Index >= FAlbum->GetCount())
         return;
     // The file goes to the player before the selection moves and the slot is armed, so a
     // player that refuses it leaves both as they were.
     frmTunlaMainForm->PlayFile(FAlbum->GetItem(Index)->FFileName);
     lbSongList->SetItemIndex(Index);
     frmTunlaMainForm->OnTrackFinished = TNotifyEvent(this, &TfrmPlayAlbum::PlayNext);
+    QueueFollowing();
 }
 
 void TfrmPlayAlbum::PlayNext(QObject*) {
@@ -56,6 +99,21 @@ void TfrmPlayAlbum::PlayNext(QObject*) {
 
 void TfrmPlayAlbum::FormHide(QObject*) {
     frmTunlaMainForm->OnTrackFinished = TNotifyEvent();
+    QueueFollowing();
+}
+
+void TfrmPlayAlbum::QueueFollowing() {
+    std::string Next;
+    const int Row = lbSongList->ItemIndex();
+    if (FAlbum && frmTunlaMainForm->OnTrackFinished.Data() == this && Row >= 0 &&
+        Row + 1 < FAlbum->GetCount())
+        Next = FAlbum->GetItem(Row + 1)->FFileName;
+    frmTunlaMainForm->QueueNextFile(Next);
+}
+
+void TfrmPlayAlbum::lbSongListSelectionChange(QObject*) {
+    // The song that follows is the one after the row selected when a song ends.
+    QueueFollowing();
 }
 
 void TfrmPlayAlbum::lbSongListKeyDown(QObject*, Word& Key, TShiftState) {

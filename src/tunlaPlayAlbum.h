@@ -13,26 +13,46 @@ class TfrmPlayAlbum : public TfrmBase, protected Ui::frmPlayAlbum {
 public:
     explicit TfrmPlayAlbum(QWidget* Parent = nullptr);
 
-    /// Binds an album: lists its songs, shows its cover and names, plays its first song.
+    /// Binds an album: reads its folder afresh, lists its songs, shows its cover and names,
+    /// plays its first song.
     void SetAlbum(TAlbumItem* Album);
+    /// Hides the screen if it shows, and lets go of the album and its songs, before a rescan
+    /// above them destroys them.
+    void Unbind();
     /// Plays the song at Index and arms the track-finished slot; nothing outside the album.
     void PlaySong(int Index);
     /// The slot's target: plays the song after the selected row.
     void PlayNext(QObject* Sender);
     void FillSongs();
-    /// Shows the album's cover; where it cannot be loaded the cover shown before stays.
+    /// Shows the album's cover once it is decoded; where it cannot be loaded, none.
     void LoadCover();
     /// Empties the track-finished slot: the song playing plays on, and nothing follows.
     void FormHide(QObject* Sender);
     /// Enter plays the song of the selected row.
     void lbSongListKeyDown(QObject* Sender, Word& Key, TShiftState Shift);
+    /// Tells the main screen which song would follow the one playing: the one after the
+    /// selected row while this screen's PlayNext is in the track-finished slot, else none.
+    void QueueFollowing();
+    void lbSongListSelectionChange(QObject* Sender);
+
+    /// The row of the song playing, if it is one of this album's; -1 otherwise.
+    int PlayingRow() const;
+    /// Plays the song of the row before the playing one; false when there is none. A hidden
+    /// screen lets it play on with nothing following, as after Escape.
+    bool PlayPrevious();
+    /// The marker on the playing row, and its time under the list.
+    void ShowNowPlaying(const TNowPlaying& Now) override;
 
     TListBox* GetSongList() const { return lbSongList; }
+    TNowPlayingBar* GetTimeBar() const { return FTimeBar; }
     TImage* GetCoverArt() const { return CoverArt; }
     QLabel* GetArtistName() const { return lArtistName; }
     QLabel* GetAlbumName() const { return lAlbumName; }
 
     TAlbumItem* FAlbum = nullptr;
+
+private:
+    TNowPlayingBar* FTimeBar;
 };
 
 extern TfrmPlayAlbum* frmPlayAlbum;

@@ -35,6 +35,14 @@ bool TDirectoryItem::AcceptEntry(const TSearchRec& Entry) {
     return Entry.Name != "." && Entry.Name != "..";
 }
 
+namespace {
+
+bool IsFolder(const TSearchRec& Entry) {
+    return (Entry.Attr & faDirectory) != 0;
+}
+
+} // namespace
+
 TMusicLibrary::TMusicLibrary(std::string Path) : TDirectoryItem(std::move(Path)) {}
 
 TArtistItem* TMusicLibrary::GetItem(int Index) {
@@ -43,6 +51,11 @@ TArtistItem* TMusicLibrary::GetItem(int Index) {
 
 std::unique_ptr<TObject> TMusicLibrary::CreateItem(const std::string& Name) {
     return std::make_unique<TArtistItem>(this, Name);
+}
+
+bool TMusicLibrary::AcceptEntry(const TSearchRec& Entry) {
+    // Collections keep covers and notes beside the artists' folders.
+    return TDirectoryItem::AcceptEntry(Entry) && IsFolder(Entry);
 }
 
 TArtistItem::TArtistItem(TMusicLibrary* Library, const std::string& Name)
@@ -54,6 +67,11 @@ TAlbumItem* TArtistItem::GetItem(int Index) {
 
 std::unique_ptr<TObject> TArtistItem::CreateItem(const std::string& Name) {
     return std::make_unique<TAlbumItem>(this, Name);
+}
+
+bool TArtistItem::AcceptEntry(const TSearchRec& Entry) {
+    // An artist's own picture (Folder.jpg, artist.jpg) sits beside the album folders.
+    return TDirectoryItem::AcceptEntry(Entry) && IsFolder(Entry);
 }
 
 TAlbumItem::TAlbumItem(TArtistItem* Artist, const std::string& Name)
@@ -92,9 +110,25 @@ bool TAlbumItem::AcceptEntry(const TSearchRec& Entry) {
     if (!TDirectoryItem::AcceptEntry(Entry))
         return false;
     const std::string Ext = AsciiUpper(Extension(Entry.Name));
-    return (Ext == ".MP3" || Ext == ".WMA") && !(Entry.Attr & faDirectory);
+    return (Ext == ".MP3" || Ext == ".WMA") && !IsFolder(Entry);
 }
 
 TSongItem::TSongItem(TAlbumItem* Album, const std::string& Name)
     : FTitle(Name.size() > 4 ? Name.substr(0, Name.size() - 4) : std::string()),
       FFileName(JoinPath(Album->GetPath(), Name)), FAlbum(Album) {}
+
+TSongNames SongNamesOf(const std::string& FileName) {
+    // The library makes every song path as root/artist/album/name, and no name holds a "/".
+    std::string Parts[3];
+    std::string::size_type End = FileName.size();
+    for (int Part = 2; Part >= 0; --Part) {
+        const auto Slash = End == 0 ? std::string::npos : FileName.rfind('/', End - 1);
+        const auto Start = Slash == std::string::npos ? 0 : Slash + 1;
+        Parts[Part] = FileName.substr(Start, End - Start);
+        if (Slash == std::string::npos)
+            break;
+        End = Slash;
+    }
+    const std::string& Name = Parts[2];
+    return {Parts[0], Parts[1], Name.size() > 4 ? Name.substr(0, Name.size() - 4) : std::string()};
+}

@@ -51,7 +51,7 @@ class TArtistItem;
 class TAlbumItem;
 class TSongItem;
 
-/// The music root folder; its entries are the artists.
+/// The music root folder; its sub-folders are the artists.
 class TMusicLibrary : public TDirectoryItem {
 public:
     explicit TMusicLibrary(std::string Path);
@@ -60,9 +60,11 @@ public:
 
 protected:
     std::unique_ptr<TObject> CreateItem(const std::string& Name) override;
+    /// Folders only (after following links): a file beside them is no artist.
+    bool AcceptEntry(const TSearchRec& Entry) override;
 };
 
-/// One artist folder; its entries are the albums.
+/// One artist folder; its sub-folders are the albums.
 class TArtistItem : public TDirectoryItem {
 public:
     TArtistItem(TMusicLibrary* Library, const std::string& Name);
@@ -73,6 +75,8 @@ public:
 
 protected:
     std::unique_ptr<TObject> CreateItem(const std::string& Name) override;
+    /// Folders only (after following links): a cover picture beside them is no album.
+    bool AcceptEntry(const TSearchRec& Entry) override;
 };
 
 /// One album folder; its song files are the songs.
@@ -102,3 +106,10 @@ public:
     const std::string FFileName;
     TAlbumItem* const FAlbum;
 };
+
+/// The names a song file has in the library, from its path alone: the folder of its folder is
+/// the artist, its folder the album, its name less the extension the title.
+struct TSongNames {
+    std::string Artist, Album, Title;
+};
+TSongNames SongNamesOf(const std::string& FileName);

@@ -7,7 +7,11 @@
 #include "tunlaPlayAlbum.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -65,15 +69,26 @@ public:
 private:
     void Report(QObject* Sender, int Old, int New) {
         const int Row = frmPlayAlbum->GetSongList()->ItemIndex();
-        // The playlist entry, not "path": mpv may already have finished a short song and
-        // dropped its path by the time the start is drained; the entry stays until the next
-        // file is given.
+        // The playlist entry reported playing, not "path": mpv may already have finished a
+        // short song and moved on to the one waiting behind it by the time the start is
+        // drained; the entry stays in the playlist until the next song is queued.
         const bool PlaysRowsSong =
             New == TMediaPlayer::psPlaying && Row >= 0 && Row < FAlbum->GetCount() &&
-            FPlayer->MpvProperty("playlist/0/filename") == FAlbum->GetItem(Row)->FFileName;
+            EntryFile(FPlayer->CurrentEntry()) == FAlbum->GetItem(Row)->FFileName;
         if (Reports.size() < Reports.capacity())
             Reports.push_back({Old, New, Row, PlaysRowsSong});
         FRelay(Sender, Old, New);
+    }
+
+    // One read of the whole playlist: mpv edits it meanwhile.
+    std::string EntryFile(std::int64_t Entry) const {
+        const QJsonArray List =
+            QJsonDocument::fromJson(QByteArray::fromStdString(FPlayer->MpvProperty("playlist")))
+                .array();
+        for (const QJsonValue& Item : List)
+            if (Item["id"].toInteger() == Entry)
+                return Item["filename"].toString().toStdString();
+        return {};
     }
 
     TMediaPlayer* FPlayer;
@@ -170,6 +185,12 @@ TEST(Soak, AnAlbumOfFiveHundredSongsPlaysThroughInOrderWithFlatMemory) {
         ASSERT_EQ(End.Row, I) << "song " << I;
     }
     EXPECT_EQ(frmPlayAlbum->GetSongList()->ItemIndex(), SongCount - 1);
+    // Most songs follow from the player's queue; one whose end came before the next was queued
+    // is loaded anew, as before.
+    const std::uint64_t Loads = frmTunlaMainForm->GetPlayer()->LoadCount();
+    std::printf("[ soak     ] %llu of %d songs loaded anew, the rest followed from the queue\n",
+                static_cast<unsigned long long>(Loads), SongCount);
+    EXPECT_LT(Loads, static_cast<std::uint64_t>(SongCount) / 2);
     EXPECT_TRUE(Errors.Texts.empty());
 
     if (!MemoryMeasured)

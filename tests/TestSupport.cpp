@@ -36,6 +36,21 @@ std::string TTempDir::WriteFile(const std::string& Relative, const std::string& 
     return Full;
 }
 
+TEnvVar::TEnvVar(const char* Name, const std::optional<std::string>& Value)
+    : FName(Name), FHad(qEnvironmentVariableIsSet(Name)), FOld(qgetenv(Name)) {
+    if (Value)
+        qputenv(Name, QByteArray::fromStdString(*Value));
+    else
+        qunsetenv(Name);
+}
+
+TEnvVar::~TEnvVar() {
+    if (FHad)
+        qputenv(FName, FOld);
+    else
+        qunsetenv(FName);
+}
+
 TErrorRecorder::TErrorRecorder() {
     Application->SetErrorBox([this](const QString& Title, const QString& Text) {
         Titles.push_back(Title);
@@ -167,6 +182,7 @@ std::string MakeSong(const std::string& Path, double Seconds) {
 #include "tunlaMainForm.h"
 #include "tunlaPlayAlbum.h"
 
+#include <QAbstractItemView>
 #include <QTest>
 
 std::string SettingsFor(const std::string& MusicRoot) {
@@ -190,6 +206,38 @@ void Press(int Key, Qt::KeyboardModifiers Modifiers) {
     if (!Target)
         throw std::runtime_error("no widget has the focus and no screen is active");
     QTest::keyClick(Target, static_cast<Qt::Key>(Key), Modifiers);
+}
+
+void Click(QWidget* Widget, QPoint Point, Qt::KeyboardModifiers Modifiers, bool Double) {
+    QWidget* Screen = Widget->window();
+    const QPoint At = Widget->mapTo(Screen, Point);
+    if (Double)
+        QTest::mouseDClick(Screen->windowHandle(), Qt::LeftButton, Modifiers, At);
+    else
+        QTest::mouseClick(Screen->windowHandle(), Qt::LeftButton, Modifiers, At);
+}
+
+QPoint LinePoint(const QAbstractItemView* List, int Row) {
+    const QAbstractItemModel* Model = List->model();
+    const int Rows = Model->rowCount();
+    if (Row < Rows)
+        return List->visualRect(Model->index(Row, 0)).center();
+    const int Bottom = Rows > 0 ? List->visualRect(Model->index(Rows - 1, 0)).bottom() : 0;
+    const QPoint Below(10, Bottom + 10);
+    if (!List->viewport()->rect().contains(Below))
+        throw std::runtime_error("the list has no empty space below its last line");
+    return Below;
+}
+
+bool WalkToTheFirstAlbum() {
+    frmTunlaMainForm->GetButton(0)->setFocus();
+    for (QWidget* Next : {static_cast<QWidget*>(frmArtistList), static_cast<QWidget*>(frmAlbumList),
+                          static_cast<QWidget*>(frmPlayAlbum)}) {
+        Press(Qt::Key_Return);
+        if (!WaitActive(Next))
+            return false;
+    }
+    return true;
 }
 
 TScreens::TScreens(const std::string& MusicRoot)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QRgb>
 #include <QString>
 #include <QTemporaryDir>
@@ -23,6 +24,21 @@ public:
 private:
     QTemporaryDir FDir;
     std::string FPath;
+};
+
+/// Sets (or, with nullopt, unsets) an environment variable while it lives, then puts the old
+/// value back.
+class TEnvVar {
+public:
+    TEnvVar(const char* Name, const std::optional<std::string>& Value);
+    ~TEnvVar();
+    TEnvVar(const TEnvVar&) = delete;
+    TEnvVar& operator=(const TEnvVar&) = delete;
+
+private:
+    const char* FName;
+    bool FHad;
+    QByteArray FOld;
 };
 
 /// Records what the standard error box would show, while it lives.
@@ -87,6 +103,21 @@ bool WaitActive(QWidget* Screen, int TimeoutMs = 5000);
 /// Presses and releases a key as a person does: it goes to the widget with the focus, or to
 /// the active screen when none has it. Throws std::runtime_error when there is neither.
 void Press(int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
+
+/// Clicks the left button at Point of Widget as a person does, through the window it is on, so
+/// that whatever the press and the release bring follows (the focus among them); Double makes
+/// it a double click.
+class QPoint;
+void Click(QWidget* Widget, QPoint Point, Qt::KeyboardModifiers Modifiers = Qt::NoModifier,
+           bool Double = false);
+/// Where to click a list's line Row, in its viewport; past the last line, the empty space
+/// below it.
+class QAbstractItemView;
+QPoint LinePoint(const QAbstractItemView* List, int Row);
+
+/// From the main menu: MUSIC, the first artist and its first tile, each screen active before
+/// the next key; false when one does not become active.
+bool WalkToTheFirstAlbum();
 
 /// The program's four screens, made as the program makes them at start-up, with settings of
 /// the test's own: MusicRoot names the music root, and the player plays to mpv's null output.

@@ -4,6 +4,7 @@
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaMainForm.h"
+#include "tunlaPlayAlbum.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -81,9 +82,17 @@ protected:
 
     static QString AlbumShown() { return frmAlbumList->GetAlbumName()->text(); }
 
+    // The covers near the page on view are loaded; the grid waits for keys.
     static bool CoversDecoded() {
         for (int I = 0; I < frmAlbumList->CoverCount(); ++I)
-            if (frmAlbumList->Cover(I)->FImage->DecodePending())
+            if (frmAlbumList->Cover(I)->FImage->LoadPending())
+                return false;
+        return true;
+    }
+
+    static bool PageShowsItsCovers() {
+        for (int I : ShownTiles())
+            if (frmAlbumList->Cover(I)->FImage->Bitmap().isNull())
                 return false;
         return true;
     }
@@ -140,6 +149,27 @@ TEST_F(AlbumListTest, ASingleTileKeepsTheSelectionOnEveryArrow) {
         Press(Key);
         ExpectSelected(frmAlbumList->Cover(0));
     }
+}
+
+// A click on a tile or a page button, or Tab, leaves the selection and the focus where they
+// were: Enter opens the selected tile.
+TEST_F(AlbumListTest, MouseAndTabLeaveTheFocusOnTheSelectedTile) {
+    MakeAlbums(7);
+    Open();
+    Press(Qt::Key_Right);
+    TCoverButton* Chosen = frmAlbumList->Cover(1);
+    ExpectSelected(Chosen);
+    TCustomTVControl* Others[] = {frmAlbumList->Cover(2), frmAlbumList->Cover(0),
+                                  frmAlbumList->GetNext()};
+    for (TCustomTVControl* Clicked : Others) {
+        Click(Clicked, Clicked->rect().center());
+        ExpectSelected(Chosen);
+    }
+    Press(Qt::Key_Tab);
+    ExpectSelected(Chosen);
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmPlayAlbum));
+    EXPECT_EQ(frmPlayAlbum->FAlbum, Chosen->FAlbum);
 }
 
 TEST_F(AlbumListTest, ShowPageClampsToThePagesThereAre) {
@@ -338,7 +368,8 @@ TEST_F(AlbumListTest, CoverIsDecodedAtTheDrawnSize) {
     EXPECT_NEAR(qGreen(Middle), qGreen(Red), 12);
 }
 
-// Covers are decoded while the screen waits for keys, so turning a page decodes none.
+// The next page's covers are decoded while the screen waits for keys, so turning to it decodes
+// none of them: each shows the picture decoded before the turn.
 TEST_F(AlbumListTest, TurningThePageDecodesNothing) {
     MakeAlbums(13, 300);
     Open();
@@ -347,13 +378,72 @@ TEST_F(AlbumListTest, TurningThePageDecodesNothing) {
     Press(Qt::Key_Right);
     Press(Qt::Key_Right);
     ASSERT_EQ(QApplication::focusWidget(), frmAlbumList->GetNext());
-    const long long Before = PictureDecodeCount();
+    std::vector<qint64> Before;
+    for (int I = 6; I < 12; ++I)
+        Before.push_back(frmAlbumList->Cover(I)->FImage->Bitmap().cacheKey());
     Press(Qt::Key_Return);
     QCoreApplication::processEvents();
     (void)frmAlbumList->grab();
-    EXPECT_EQ(PictureDecodeCount(), Before);
     EXPECT_EQ(frmAlbumList->GetPage(), 1);
-    for (int I : ShownTiles())
+    ASSERT_EQ(ShownTiles(), std::vector<int>({6, 7, 8, 9, 10, 11}));
+    for (int I : ShownTiles()) {
+        EXPECT_FALSE(frmAlbumList->Cover(I)->FImage->Bitmap().isNull()) << I;
+        EXPECT_EQ(frmAlbumList->Cover(I)->FImage->Bitmap().cacheKey(), Before[I - 6]) << I;
+    }
+}
+
+// Paging through a large artist: each page shows its covers, only the pages near the view hold
+// decoded pictures, and a page that comes back has its dropped covers decoded again.
+TEST_F(AlbumListTest, OnlyCoversNearTheViewAreKept) {
+    MakeAlbums(200, 40);
+    Open();
+    constexpr int Kept = (2 * TfrmAlbumList::KeptPages + 1) * TfrmAlbumList::CoversPerPage;
+    const auto Decoded = [] {
+        int N = 0;
+        for (int I = 0; I < frmAlbumList->CoverCount(); ++I)
+            N += !frmAlbumList->Cover(I)->FImage->Bitmap().isNull();
+        return N;
+    };
+    const auto Turn = [&](int Page) {
+        frmAlbumList->ShowPage(Page);
+        (void)frmAlbumList->grab();
+        ASSERT_TRUE(WaitFor(PageShowsItsCovers)) << "page " << Page;
+        EXPECT_LE(Decoded(), Kept) << "page " << Page;
+    };
+    for (int Page = 0; Page < frmAlbumList->PageCount(); ++Page)
+        Turn(Page);
+    ASSERT_TRUE(WaitFor(CoversDecoded));
+    EXPECT_LE(Decoded(), Kept);
+    EXPECT_TRUE(frmAlbumList->Cover(0)->FImage->Bitmap().isNull());
+    Turn(0);
+    const QImage Shown = frmAlbumList->grab(QRect(260, 110, 150, 150)).toImage();
+    const QRgb Middle = Shown.pixel(Shown.width() / 2, Shown.height() / 2);
+    EXPECT_NEAR(qRed(Middle), qRed(Red), 12);
+    EXPECT_NEAR(qGreen(Middle), qGreen(Red), 12);
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// Keys pressed while a page of very large covers comes up are handled at once, in order: they
+// reach the album they name while the covers are still being decoded.
+TEST_F(AlbumListTest, KeysDoNotWaitForLargeCovers) {
+    MakeAlbums(6);
+    const std::string Huge = JpegBytes(10000, 10000, Red, TJpegKind::Progressive);
+    for (int I = 0; I < 3; ++I)
+        Root.WriteFile("Artist/" + AlbumName(I) + "/Folder.jpg", Huge);
+    Open();
+    for (Qt::Key Key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}) {
+        QCoreApplication::processEvents();
+        Press(Key);
+    }
+    ASSERT_TRUE(WaitActive(frmPlayAlbum));
+    ASSERT_NE(frmPlayAlbum->FAlbum, nullptr);
+    EXPECT_EQ(frmPlayAlbum->FAlbum->FName, AlbumName(2));
+    int Loading = 0;
+    for (int I = 0; I < 3; ++I)
+        Loading += frmAlbumList->Cover(I)->FImage->LoadPending();
+    EXPECT_GT(Loading, 0);
+    ASSERT_TRUE(WaitFor(CoversDecoded, 30000));
+    for (int I = 0; I < 3; ++I)
         EXPECT_FALSE(frmAlbumList->Cover(I)->FImage->Bitmap().isNull()) << I;
 }
 
@@ -429,6 +519,16 @@ TEST_F(AlbumListTest, BadCoversShowNoPictureAndNoMessage) {
         EXPECT_EQ(Tile->FAlbum->FName, Cases[I].Album);
         EXPECT_EQ(Tile->FNameLabel->text(), Cases[I].Album);
         EXPECT_EQ(Tile->FImage->HasPicture(), Cases[I].Picture);
+        // Where the cover goes: the picture, or the tile's own fill as at its edge.
+        const QImage Shown = Tile->grab().toImage();
+        const qreal Ratio = Shown.devicePixelRatio();
+        const QRgb Middle = Shown.pixel(qRound(85 * Ratio), qRound(85 * Ratio));
+        if (Cases[I].Picture) {
+            EXPECT_NEAR(qRed(Middle), qRed(Red), 12);
+            EXPECT_NEAR(qGreen(Middle), qGreen(Red), 12);
+        } else {
+            EXPECT_EQ(Middle, Shown.pixel(qRound(4 * Ratio), qRound(85 * Ratio)));
+        }
     }
     EXPECT_TRUE(Errors.Texts.empty());
 }

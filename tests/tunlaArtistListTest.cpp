@@ -3,9 +3,12 @@
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaMainForm.h"
+#include "tunlaPlayAlbum.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -97,14 +100,18 @@ TEST_F(ArtistListTest, EscapeUncoversTheMainMenuOnMusic) {
     EXPECT_TRUE(frmTunlaMainForm->GetButton(0)->Selected());
 }
 
-// A plain file in the music root is an artist without albums: the grid shows its name and
-// nothing to select, and still closes with Escape, which then reaches the screen itself.
-TEST_F(ArtistListTest, PlainFileOpensAnEmptyGrid) {
+// Files beside the folders are neither artists nor albums. An artist without albums opens a
+// grid that shows its name and nothing to select, and still closes with Escape, which then
+// reaches the screen itself.
+TEST_F(ArtistListTest, FilesAreNoArtistsAndAnArtistWithoutAlbumsOpensAnEmptyGrid) {
     Root.MakeDir("Alpha/Album");
+    Root.WriteFile("Alpha/artist.jpg", "a picture");
+    Root.MakeDir("Empty");
+    Root.WriteFile("Empty/Folder.jpg", "a picture");
     Root.WriteFile("notes.txt", "not music");
     Start();
     OpenArtistList();
-    ASSERT_EQ(List()->Lines(), QStringList({"Alpha", "notes.txt"}));
+    ASSERT_EQ(List()->Lines(), QStringList({"Alpha", "Empty"}));
     // After an artist with albums, whose tiles go while one has the focus.
     Press(Qt::Key_Return);
     ASSERT_TRUE(WaitActive(frmAlbumList));
@@ -113,7 +120,7 @@ TEST_F(ArtistListTest, PlainFileOpensAnEmptyGrid) {
     Press(Qt::Key_Down);
     Press(Qt::Key_Return);
     ASSERT_TRUE(WaitActive(frmAlbumList));
-    EXPECT_EQ(frmAlbumList->GetArtistName()->text(), "notes.txt");
+    EXPECT_EQ(frmAlbumList->GetArtistName()->text(), "Empty");
     EXPECT_EQ(frmAlbumList->GetAlbumName()->text(), "");
     EXPECT_EQ(frmAlbumList->CoverCount(), 0);
     EXPECT_EQ(frmAlbumList->PageCount(), 0);
@@ -129,6 +136,86 @@ TEST_F(ArtistListTest, PlainFileOpensAnEmptyGrid) {
     EXPECT_FALSE(frmAlbumList->isVisible());
     EXPECT_EQ(Highlight(), 1);
     EXPECT_TRUE(Errors.Texts.empty());
+}
+
+namespace {
+
+// The labels on the grid and on the album screen that show Name as it is, markup and all.
+int LabelsShowingAsIs(QWidget* Screen, const QString& Name) {
+    int Count = 0;
+    for (const QLabel* Label : Screen->findChildren<QLabel*>())
+        if (Label->isVisibleTo(Screen) && Label->text() == Name &&
+            Label->textFormat() == Qt::PlainText)
+            ++Count;
+    return Count;
+}
+
+} // namespace
+
+// On Linux "<", ">" and "&" are ordinary characters of a folder's name.
+TEST_F(ArtistListTest, NamesThatLookLikeMarkupShowAsTheyAre) {
+    const QString Artist = "<h1>Big", Bold = "<b>Bold Live", Amp = "Tom &amp; Jerry";
+    for (const QString& Album : {Bold, Amp})
+        Root.MakeDir((Artist + "/" + Album).toStdString());
+    Start();
+    OpenArtistList();
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    ASSERT_EQ(frmAlbumList->CoverCount(), 2);
+    const QString First = QString::fromStdString(frmAlbumList->Cover(0)->FAlbum->FName);
+    const QString Second = First == Bold ? Amp : Bold;
+    // The artist above the grid; each album on its tile, the selected one above the grid too.
+    EXPECT_EQ(LabelsShowingAsIs(frmAlbumList, Artist), 1);
+    EXPECT_EQ(LabelsShowingAsIs(frmAlbumList, First), 2);
+    EXPECT_EQ(LabelsShowingAsIs(frmAlbumList, Second), 1);
+    Press(Qt::Key_Right);
+    EXPECT_EQ(LabelsShowingAsIs(frmAlbumList, Second), 2);
+
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmPlayAlbum));
+    EXPECT_EQ(LabelsShowingAsIs(frmPlayAlbum, Artist), 1);
+    EXPECT_EQ(LabelsShowingAsIs(frmPlayAlbum, Second), 1);
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// Once a line is highlighted, no click and no selection key leaves the list without one: the
+// mouse only moves the highlight, and Enter opens the artist it is on.
+TEST_F(ArtistListTest, MouseAndSelectionKeysOnlyMoveTheHighlight) {
+    for (const char* Name : {"Alpha", "Bravo", "Charlie"})
+        Root.MakeDir(std::string(Name) + "/Album");
+    Start();
+    OpenArtistList();
+    const auto ClickLine = [](int Row, Qt::KeyboardModifiers Modifiers = Qt::NoModifier,
+                              bool Double = false) {
+        Click(List()->viewport(), LinePoint(List(), Row), Modifiers, Double);
+    };
+    const struct {
+        const char* Action;
+        std::function<void()> Do;
+        int Highlight;
+    } Cases[] = {
+        {"click below the last line", [&] { ClickLine(3); }, 1},
+        {"Ctrl+click below the last line", [&] { ClickLine(3, Qt::ControlModifier); }, 1},
+        {"Ctrl+click on the highlighted line", [&] { ClickLine(1, Qt::ControlModifier); }, 1},
+        {"Ctrl+Space", [] { Press(Qt::Key_Space, Qt::ControlModifier); }, 1},
+        {"Space", [] { Press(Qt::Key_Space); }, 1},
+        {"click on the highlighted line", [&] { ClickLine(1); }, 1},
+        {"click on another line", [&] { ClickLine(2); }, 2},
+        {"Ctrl+click on another line", [&] { ClickLine(0, Qt::ControlModifier); }, 0},
+        {"double click on another line", [&] { ClickLine(2, Qt::NoModifier, true); }, 2},
+        {"double click below the last line", [&] { ClickLine(3, Qt::NoModifier, true); }, 1},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Action);
+        List()->SetItemIndex(1);
+        Case.Do();
+        EXPECT_EQ(Highlight(), Case.Highlight);
+        EXPECT_EQ(QApplication::activeWindow(), frmArtistList) << "a click opened something";
+        Press(Qt::Key_Return);
+        ASSERT_TRUE(WaitActive(frmAlbumList));
+        EXPECT_EQ(frmAlbumList->GetArtistName()->text(), List()->Items(Case.Highlight));
+        Escape(frmArtistList);
+    }
 }
 
 TEST_F(ArtistListTest, EnterOnAnEmptyListDoesNothing) {

@@ -3,11 +3,15 @@
 #include "TVButton.h"
 #include "TestSupport.h"
 #include "platform/Application.h"
+#include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaMainForm.h"
+#include "tunlaPlayAlbum.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -61,12 +65,13 @@ TEST(BaseScreen, ErrorBoxAddsAFullStopOnlyAfterCharactersAboveIt) {
 
 TEST(BaseScreen, TitleIsTheExecutableNameCutAtItsFirstFullStop) {
     const std::pair<QString, QString> Cases[] = {
-        {"tunla", "Tunla"},   {"/usr/bin/tunla.bin", "Tunla"}, {"TUNLA.X.Y", "Tunla"},
-        {"./tUnLa", "Tunla"}, {"/opt/My Player", "My player"}, {"", ""},
+        {"tunla", "tunla"},     {"/usr/bin/tunla.bin", "tunla"}, {"TUNLA.X.Y", "Tunla"},
+        {"./tUnLa", "tunla"},   {"/opt/My Player", "My player"}, {"", ""},
+        {"ÉMILE.bin", "Émile"},
     };
     for (const auto& [Path, Title] : Cases)
         EXPECT_EQ(TApplication::TitleFromExecutable(Path), Title) << Path.toStdString();
-    EXPECT_EQ(Application->Title(), "Tunla");
+    EXPECT_EQ(Application->Title(), "tunla");
 }
 
 // A TV button that writes down the keys it gets, and whether its screen still showed then.
@@ -75,8 +80,13 @@ public:
     using TTVButton::TTVButton;
     std::vector<Word> Keys;
     std::vector<bool> ScreenShowing;
+    int Releases = 0;
 
 protected:
+    void keyReleaseEvent(QKeyEvent* Event) override {
+        ++Releases;
+        TTVButton::keyReleaseEvent(Event);
+    }
     void KeyDown(Word& Key, TShiftState Shift) override {
         if (Key != 0) {
             Keys.push_back(Key);
@@ -93,9 +103,17 @@ public:
         First->SetBounds(300, 100, 200, 80);
         Second = new TKeyProbe(this);
         Second->SetBounds(300, 300, 200, 80);
+        OnKeyDown = TEvent<Word&, TShiftState>(this, &TTestScreen::CountedKeyDown);
     }
     TKeyProbe* First;
     TKeyProbe* Second;
+    int Previews = 0;
+
+private:
+    void CountedKeyDown(QObject* Sender, Word& Key, TShiftState Shift) {
+        ++Previews;
+        FormKeyDown(Sender, Key, Shift);
+    }
 };
 
 struct TThrower {
@@ -183,8 +201,46 @@ TEST_F(BaseScreenStack, ErrorInTheHideHandlerIsShownAndHidingGoesOn) {
     PressOnFocus(Qt::Key_Escape);
     EXPECT_EQ(Thrower.Calls, 1);
     EXPECT_EQ(Errors.Texts, std::vector<QString>{"Cannot hide."});
-    EXPECT_EQ(Errors.Titles, std::vector<QString>{"Tunla"});
+    EXPECT_EQ(Errors.Titles, std::vector<QString>{"tunla"});
     ExpectLowerActiveWithItsFocus();
+}
+
+// The window manager may still give keys to a screen that has just been covered or hidden.
+TEST_F(BaseScreenStack, KeysGivenToAnotherScreenGoToTheTopScreensFocusOnce) {
+    QTest::keyClick(Lower.Second, Qt::Key_Down);
+    EXPECT_EQ(Upper.First->Keys, std::vector<Word>{VK_DOWN});
+    EXPECT_TRUE(Upper.Second->Selected());
+    // The release follows the focus that the press moved.
+    EXPECT_EQ(Upper.Second->Releases, 1);
+    EXPECT_EQ(Lower.Second->Releases, 0);
+
+    QTest::keyClick(Lower.Second, Qt::Key_Escape);
+    EXPECT_EQ(Upper.Previews, 2);
+    EXPECT_EQ(Upper.Second->Keys, std::vector<Word>{VK_ESCAPE});
+    EXPECT_EQ(Upper.Second->ScreenShowing, std::vector<bool>{false});
+    // Only the top screen closed.
+    EXPECT_EQ(Lower.Previews, 0);
+    ExpectLowerActiveWithItsFocus();
+
+    // Now the hidden screen's keys go to the one beneath it.
+    QTest::keyClick(Upper.Second, Qt::Key_Up);
+    EXPECT_EQ(Upper.Second->Keys, std::vector<Word>{VK_ESCAPE});
+    EXPECT_EQ(Lower.Previews, 1);
+    EXPECT_EQ(Lower.Second->Keys, std::vector<Word>{VK_UP});
+    EXPECT_TRUE(Lower.First->Selected());
+    EXPECT_TRUE(Lower.First->Keys.empty());
+    EXPECT_TRUE(Lower.isVisible());
+}
+
+TEST_F(BaseScreenStack, WindowsThatAreNotScreensKeepTheirKeys) {
+    QLineEdit Box;
+    Box.show();
+    QTest::keyClicks(&Box, "ok");
+    QTest::keyClick(&Box, Qt::Key_Escape);
+    EXPECT_EQ(Box.text(), "ok");
+    EXPECT_EQ(Upper.Previews, 0);
+    EXPECT_TRUE(Upper.First->Keys.empty());
+    EXPECT_TRUE(Upper.isVisible());
 }
 
 TEST(BaseScreen, EscapeOnTheArtistListReturnsToMusicEscapeOnTheMenuEndsTheProgram) {
@@ -208,6 +264,46 @@ TEST(BaseScreen, EscapeOnTheArtistListReturnsToMusicEscapeOnTheMenuEndsTheProgra
     EXPECT_TRUE(Application->Terminated());
     // The main menu stays on view until the screens are destroyed.
     EXPECT_TRUE(frmTunlaMainForm->isVisible());
+    Application->ResetTerminated();
+}
+
+// Escape as a held key sends it: a first press, then repeats, each press with its release.
+void EscapeHeld(bool Repeat) {
+    QWidget* Target = QApplication::focusWidget();
+    if (!Target)
+        Target = QApplication::activeWindow();
+    ASSERT_NE(Target, nullptr);
+    QTest::simulateEvent(Target, true, Qt::Key_Escape, Qt::NoModifier, QString(), Repeat);
+    QTest::simulateEvent(Target, false, Qt::Key_Escape, Qt::NoModifier, QString(), Repeat);
+}
+
+// A held Back walks back to the main menu and stops there; only a fresh press ends the program.
+TEST(BaseScreen, HeldEscapeClosesTheScreensAboveTheMainMenuOnly) {
+    TTempDir Music;
+    Music.MakeDir("Artist/Album");
+    TScreens Screens(Music.Path());
+    for (QWidget* Next : {static_cast<QWidget*>(frmArtistList), static_cast<QWidget*>(frmAlbumList),
+                          static_cast<QWidget*>(frmPlayAlbum)}) {
+        PressOnFocus(Qt::Key_Return);
+        ASSERT_TRUE(WaitActive(Next));
+    }
+    const struct {
+        bool Repeat;
+        TForm* Top;
+    } Steps[] = {{false, frmAlbumList},
+                 {true, frmArtistList},
+                 {true, frmTunlaMainForm},
+                 {true, frmTunlaMainForm},
+                 {true, frmTunlaMainForm}};
+    for (const auto& Step : Steps) {
+        EscapeHeld(Step.Repeat);
+        ASSERT_TRUE(WaitActive(Step.Top));
+        EXPECT_EQ(TForm::ShowingStack().back(), Step.Top);
+        EXPECT_FALSE(Application->Terminated());
+    }
+    EXPECT_EQ(QApplication::focusWidget(), frmTunlaMainForm->GetButton(0));
+    EscapeHeld(false);
+    EXPECT_TRUE(Application->Terminated());
     Application->ResetTerminated();
 }
 

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -124,6 +125,45 @@ TEST_F(MainMenu, MusicOpensTheArtistListOnTheLibrary) {
     EXPECT_EQ(SelectedButton(), 0);
 }
 
+// The mouse and Tab never take the focus from the selected button: Enter still presses it and
+// the arrows still move on from it.
+TEST_F(MainMenu, MouseAndTabLeaveTheFocusOnTheSelectedButton) {
+    const struct {
+        const char* Action;
+        std::function<void()> Do;
+    } Cases[] = {
+        {"click on VIDEOS' caption", [] { Click(Button(1), Button(1)->rect().center()); }},
+        {"click on a corner of PICTURES",
+         [] {
+             Click(Button(2), {3, 3});
+         }},
+        {"double click on VIDEOS",
+         [] { Click(Button(1), Button(1)->rect().center(), Qt::NoModifier, true); }},
+        {"Ctrl+click on VIDEOS",
+         [] {
+             Click(Button(1), {3, 3}, Qt::ControlModifier);
+         }},
+        {"click on the background",
+         [] {
+             Click(frmTunlaMainForm, {20, 580});
+         }},
+        {"Tab", [] { Press(Qt::Key_Tab); }},
+        {"Shift+Tab", [] { Press(Qt::Key_Backtab, Qt::ShiftModifier); }},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Action);
+        Case.Do();
+        EXPECT_EQ(SelectedButton(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), Button(0));
+    }
+    Press(Qt::Key_Down);
+    EXPECT_EQ(SelectedButton(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), Button(1));
+    Press(Qt::Key_Up);
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(WaitActive(frmArtistList));
+}
+
 TEST_F(MainMenu, PlayerLiesOutsideTheScreenYetIsNotHidden) {
     TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
     EXPECT_EQ(Player->geometry(), QRect(-200, -200, 169, 41));
@@ -201,7 +241,7 @@ TEST(MainMenuSettings, MusicRootOfAnotherTypeIsReportedAndTheMenuStillWorks) {
     TErrorRecorder Errors;
     TScreens Screens(std::optional<std::string>(Section + "\"MusicRoot\"=dword:0000002a\n"));
     EXPECT_EQ(Errors.Texts, std::vector<QString>{"Invalid data type for 'MusicRoot'"});
-    EXPECT_EQ(Errors.Titles, std::vector<QString>{"Tunla"});
+    EXPECT_EQ(Errors.Titles, std::vector<QString>{"tunla"});
     ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
     EXPECT_EQ(frmTunlaMainForm->FLibrary->GetPath(), ".");
     EXPECT_EQ(frmTunlaMainForm->GetPlayer()->pos(), QPoint(-200, -200));

@@ -1,6 +1,7 @@
 #include "tunlaPlayAlbum.h"
 
 #include "TestSupport.h"
+#include "platform/PictureLoader.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaMainForm.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QTest>
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -20,7 +22,7 @@ namespace {
 // test runs, so the only ends are the ones a test reports itself.
 class TSongFile {
 public:
-    TSongFile() : FPath(MakeSong(FDir.At("song.mp3"), 30)) {}
+    explicit TSongFile(double Seconds = 30) : FPath(MakeSong(FDir.At("song.mp3"), Seconds)) {}
     void CopyTo(const std::string& Path) const {
         QFile::copy(QString::fromStdString(FPath), QString::fromStdString(Path));
     }
@@ -60,7 +62,7 @@ protected:
                           bool Cover = false) {
         const std::string Dir = FMusic.MakeDir("Artist/" + Name);
         for (const std::string& Title : Titles)
-            Song->CopyTo(Dir + "/" + Title + ".mp3");
+            FSong->CopyTo(Dir + "/" + Title + ".mp3");
         if (Cover)
             WriteJpeg(Dir + "/Folder.jpg", 64, 64, qRgb(200, 30, 30));
         return Dir;
@@ -91,6 +93,14 @@ protected:
         frmPlayAlbum->SetAlbum(Item);
     }
 
+    // Every row carries a song of the album now bound.
+    static void ExpectRowsOfTheBoundAlbum() {
+        TListBox* List = frmPlayAlbum->GetSongList();
+        ASSERT_EQ(List->Count(), frmPlayAlbum->FAlbum->GetCount());
+        for (int I = 0; I < List->Count(); ++I)
+            EXPECT_EQ(List->Objects(I), frmPlayAlbum->FAlbum->GetItem(I));
+    }
+
     // The row of the song file the player was last given, -1 if it is none of Item's.
     static int PlayedRow(TAlbumItem* Item) {
         const std::string File = LastPlayed().File;
@@ -101,6 +111,7 @@ protected:
     }
 
     static TSongFile* Song;
+    TSongFile* FSong = Song;
     TTempDir FMusic;
     TErrorRecorder Errors;
     std::unique_ptr<TScreens> FScreens;
@@ -221,6 +232,42 @@ TEST_F(PlayAlbumTest, SelectionKeysMoveTheSelectionAndPlayNothing) {
     EXPECT_EQ(LastPlayed(), First);
 }
 
+// A click only moves the highlight and plays nothing; the song after an end is still the one
+// after the highlighted row.
+TEST_F(PlayAlbumTest, MouseAndSelectionKeysOnlyMoveTheHighlight) {
+    MakeAlbum("Album", 4);
+    Start();
+    TAlbumItem* Item = Album("Album");
+    Open(Item);
+    TListBox* List = frmPlayAlbum->GetSongList();
+    const auto ClickLine = [List](int Row, Qt::KeyboardModifiers Modifiers = Qt::NoModifier,
+                                  bool Double = false) {
+        Click(List->viewport(), LinePoint(List, Row), Modifiers, Double);
+    };
+    const struct {
+        const char* Action;
+        std::function<void()> Do;
+        int Highlight;
+    } Cases[] = {
+        {"click below the last line", [&] { ClickLine(4); }, 1},
+        {"Ctrl+click on the highlighted line", [&] { ClickLine(1, Qt::ControlModifier); }, 1},
+        {"Ctrl+Space", [] { Press(Qt::Key_Space, Qt::ControlModifier); }, 1},
+        {"click on another line", [&] { ClickLine(2); }, 2},
+        {"double click on another line", [&] { ClickLine(0, Qt::NoModifier, true); }, 0},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Action);
+        List->SetItemIndex(1);
+        const TPlayed Before = LastPlayed();
+        Case.Do();
+        EXPECT_EQ(List->ItemIndex(), Case.Highlight);
+        EXPECT_EQ(LastPlayed(), Before) << "a click played a song";
+        SongEnds();
+        EXPECT_EQ(PlayedRow(Item), Case.Highlight + 1);
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 TEST_F(PlayAlbumTest, EscapeLetsTheSongPlayOnAndNothingFollows) {
     MakeAlbum("Old", 3);
     MakeAlbum("New", 2);
@@ -267,26 +314,51 @@ TEST_F(PlayAlbumTest, AlbumWithoutSongsShowsAnEmptyListAndEnterPlaysNothing) {
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
-TEST_F(PlayAlbumTest, AlbumWithoutCoverKeepsTheCoverShownBefore) {
+// Another album's cover never shows: an album whose cover cannot be loaded shows none, the
+// background showing through, even when the cover of an album bound before comes late.
+TEST_F(PlayAlbumTest, AlbumWithoutCoverShowsNoCover) {
     MakeAlbum("Bare", 1);
     MakeAlbum("Covered", 1, true);
     MakeAlbum("Bare again", 1);
     // A cover that is not a picture fails like a missing one.
-    const std::string Broken = MakeAlbum("Broken", 1);
+    MakeAlbum("Broken", 1);
     FMusic.WriteFile("Artist/Broken/Folder.jpg", "not a jpeg");
+    // Decoded for long enough that the next album is bound before it is done.
+    WriteJpeg(MakeAlbum("Slow", 1) + "/Folder.jpg", 6000, 6000, qRgb(30, 30, 200),
+              TJpegKind::Progressive);
     Start();
     TImage* Cover = frmPlayAlbum->GetCoverArt();
-
+    const auto Settle = [] {
+        EXPECT_TRUE(WaitFor([] { return PictureLoader::Outstanding() == 0; }, 20000));
+        QCoreApplication::processEvents();
+    };
+    const auto Background = [](int X, int Y) {
+        return frmPlayAlbum->grab(QRect(X, Y, 1, 1)).toImage().pixel(0, 0);
+    };
+    // What the album screen shows where the cover goes, without one.
     Open(Album("Bare"));
+    Settle();
     EXPECT_FALSE(Cover->HasPicture());
-    Open(Album("Covered"));
-    ASSERT_TRUE(Cover->HasPicture());
-    const QImage Shown = Cover->Bitmap();
-    for (const char* Name : {"Bare again", "Broken"}) {
-        SCOPED_TRACE(Name);
-        Open(Album(Name));
-        EXPECT_EQ(Cover->Bitmap().cacheKey(), Shown.cacheKey());
-        EXPECT_EQ(frmPlayAlbum->GetAlbumName()->text(), Name);
+    const QRgb Bare = Background(100, 200);
+
+    struct TCase {
+        std::vector<const char*> Albums; // bound one after another, at once
+    };
+    const TCase Cases[] = {
+        {{"Covered", "Bare again"}},     {{"Covered", "Broken"}},       {{"Slow", "Bare again"}},
+        {{"Covered", "Slow", "Broken"}}, {{"Slow", "Covered", "Bare"}},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Albums.front());
+        Open(Album("Covered"));
+        Settle();
+        ASSERT_FALSE(Cover->Bitmap().isNull());
+        for (const char* Name : Case.Albums)
+            Open(Album(Name));
+        Settle();
+        EXPECT_FALSE(Cover->HasPicture());
+        EXPECT_EQ(Background(100, 200), Bare);
+        EXPECT_EQ(frmPlayAlbum->GetAlbumName()->text(), Case.Albums.back());
         EXPECT_EQ(PlayedRow(frmPlayAlbum->FAlbum), 0);
     }
     EXPECT_TRUE(Errors.Texts.empty());
@@ -308,11 +380,188 @@ TEST_F(PlayAlbumTest, CoverIsDrawnProportionallyAtTheTopLeft) {
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Width);
         Open(Album(std::to_string(Case.Width) + "x" + std::to_string(Case.Height)));
-        // The cover is decoded a turn of the event loop after the screen is drawn.
-        EXPECT_TRUE(WaitFor([] { return !frmPlayAlbum->GetCoverArt()->DecodePending(); }));
+        // The cover is decoded off the user-interface thread.
+        EXPECT_TRUE(WaitFor([] { return !frmPlayAlbum->GetCoverArt()->LoadPending(); }));
         EXPECT_EQ(frmPlayAlbum->GetCoverArt()->DrawnRect(), Case.Drawn);
     }
     EXPECT_EQ(frmPlayAlbum->GetCoverArt()->geometry(), QRect(16, 104, 300, 300));
+}
+
+// The album plays through on its own, each song's end taking the song that waited in the
+// player, so the album is loaded once: songs short enough to end while the test runs.
+class PlayAlbumQueueTest : public PlayAlbumTest {
+protected:
+    static void SetUpTestSuite() {
+        PlayAlbumTest::SetUpTestSuite();
+        Short = new TSongFile(0.6);
+    }
+    static void TearDownTestSuite() {
+        delete Short;
+        Short = nullptr;
+        PlayAlbumTest::TearDownTestSuite();
+    }
+    PlayAlbumQueueTest() { FSong = Short; }
+
+    // The player's reports, each with the row selected then, as they reach the relay.
+    struct TReport {
+        int Old, New, Row;
+        bool operator==(const TReport&) const = default;
+    };
+    void Watch() {
+        TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
+        FRelay = Player->OnPlayStateChange;
+        Player->OnPlayStateChange = TEvent<int, int>(this, &PlayAlbumQueueTest::Report);
+    }
+    void Report(QObject* Sender, int Old, int New) {
+        Reports.push_back({Old, New, frmPlayAlbum->GetSongList()->ItemIndex()});
+        FRelay(Sender, Old, New);
+    }
+    ~PlayAlbumQueueTest() override {
+        if (frmTunlaMainForm && FRelay)
+            frmTunlaMainForm->GetPlayer()->OnPlayStateChange = FRelay;
+    }
+    static std::string Queued() { return frmTunlaMainForm->GetPlayer()->NextFileName(); }
+
+    static TSongFile* Short;
+    TEvent<int, int> FRelay;
+    std::vector<TReport> Reports;
+};
+
+TSongFile* PlayAlbumQueueTest::Short = nullptr;
+
+TEST_F(PlayAlbumQueueTest, EachSongFollowsFromTheQueueWithOneReportEach) {
+    MakeAlbum("Album", 3);
+    Start();
+    Watch();
+    TAlbumItem* Item = Album("Album");
+    Open(Item);
+    TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
+    ASSERT_TRUE(WaitFor([&] { return Reports.size() >= 6; }, 10000));
+    (void)WaitFor([&] { return Reports.size() > 6; }, 1000);
+    EXPECT_EQ(Reports, (std::vector<TReport>{
+                           {0, 2, 0}, {2, 0, 0}, {0, 2, 1}, {2, 0, 1}, {0, 2, 2}, {2, 0, 2}}));
+    EXPECT_EQ(Player->LoadCount(), 1u);
+    EXPECT_EQ(Player->FileCount(), 3u);
+    EXPECT_EQ(PlayedRow(Item), 2);
+    EXPECT_EQ(Queued(), "");
+    EXPECT_EQ(Player->MpvProperty("idle-active"), "yes");
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+TEST_F(PlayAlbumQueueTest, WhatWaitsIsTheRowAfterTheSelectedOneWhileTheScreenShows) {
+    FSong = Song; // long songs: nothing ends by itself here
+    MakeAlbum("Album", 4);
+    Start();
+    TAlbumItem* Item = Album("Album");
+    Open(Item);
+    const auto File = [&](int Row) { return Item->GetItem(Row)->FFileName; };
+    EXPECT_EQ(Queued(), File(1));
+    const struct {
+        int Key;
+        std::string Expected;
+    } Steps[] = {{Qt::Key_Down, File(2)},   {Qt::Key_End, ""},       {Qt::Key_Home, File(1)},
+                 {Qt::Key_Return, File(1)}, {Qt::Key_Down, File(2)}, {Qt::Key_Escape, ""}};
+    for (const auto& Step : Steps) {
+        SCOPED_TRACE(Step.Key);
+        Press(Step.Key);
+        EXPECT_EQ(Queued(), Step.Expected);
+    }
+    EXPECT_FALSE(frmTunlaMainForm->OnTrackFinished);
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+TEST_F(PlayAlbumQueueTest, AfterEscapeNothingFollowsTheSongThatPlaysOn) {
+    MakeAlbum("Album", 3);
+    Start();
+    Watch();
+    Open(Album("Album"));
+    TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
+    Press(Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return Reports.size() >= 2; }, 5000));
+    (void)WaitFor([&] { return Reports.size() > 2; }, 1500);
+    EXPECT_EQ(Reports, (std::vector<TReport>{{0, 2, 0}, {2, 0, 0}}));
+    EXPECT_EQ(Player->FileCount(), 1u);
+    EXPECT_EQ(Player->MpvProperty("idle-active"), "yes");
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// What a key meant for a lower screen did when it reached that screen while one above was on
+// view: the lower screen rebinds, and its rescan destroys the items the screens above show.
+TEST_F(PlayAlbumTest, RebindingBeneathAnOpenScreenLeavesNoScreenHoldingFreedItems) {
+    MakeAlbum("First", 2, true);
+    MakeAlbum("Second", 1);
+    FMusic.MakeDir("Other/Album");
+    Start();
+    ASSERT_TRUE(WalkToTheFirstAlbum());
+    const TPlayed Playing = LastPlayed();
+    TMusicLibrary* Library = frmTunlaMainForm->FLibrary.get();
+    Word Enter = VK_RETURN;
+
+    // Another artist's grid leaves the album screen on the album it shows, which lives on.
+    frmArtistList->SelectIndex(1);
+    frmArtistList->lbArtistListKeyDown(frmArtistList->GetList(), Enter, 0);
+    EXPECT_TRUE(frmPlayAlbum->isVisible());
+    ASSERT_NE(frmPlayAlbum->FAlbum, nullptr);
+    EXPECT_EQ(frmPlayAlbum->FAlbum->FName, "First");
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(TForm::ShowingStack().back(), frmPlayAlbum);
+
+    // Its own artist's grid rescans the albums: the album screen goes, and nothing follows.
+    frmArtistList->SelectIndex(0);
+    frmArtistList->lbArtistListKeyDown(frmArtistList->GetList(), Enter, 0);
+    EXPECT_FALSE(frmPlayAlbum->isVisible());
+    EXPECT_EQ(frmPlayAlbum->FAlbum, nullptr);
+    EXPECT_EQ(frmPlayAlbum->GetSongList()->Count(), 0);
+    EXPECT_EQ(TForm::ShowingStack().back(), frmAlbumList);
+    ASSERT_EQ(frmAlbumList->CoverCount(), 2);
+    for (int I = 0; I < 2; ++I)
+        EXPECT_EQ(frmAlbumList->Cover(I)->FAlbum, Library->GetItem(0)->GetItem(I));
+    SongEnds();
+    EXPECT_EQ(LastPlayed(), Playing);
+
+    // MUSIC rescans the artists: the grid and the album screen both go.
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(frmPlayAlbum->isVisible());
+    frmTunlaMainForm->TVButton1ButtonPress(frmTunlaMainForm->GetButton(0));
+    EXPECT_EQ(TForm::ShowingStack(), (std::vector<TForm*>{frmTunlaMainForm, frmArtistList}));
+    EXPECT_EQ(frmAlbumList->CoverCount(), 0);
+    EXPECT_EQ(frmPlayAlbum->FAlbum, nullptr);
+    EXPECT_EQ(frmPlayAlbum->GetSongList()->Count(), 0);
+    const TPlayed Replayed = LastPlayed();
+    SongEnds();
+    EXPECT_EQ(LastPlayed(), Replayed);
+
+    // And the road goes on from the fresh listing.
+    ASSERT_TRUE(WaitActive(frmArtistList));
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmPlayAlbum));
+    EXPECT_EQ(frmPlayAlbum->FAlbum, Library->GetItem(0)->GetItem(0));
+    ExpectRowsOfTheBoundAlbum();
+    EXPECT_EQ(LastPlayed().File, FMusic.At("Artist/First/Song 0.mp3"));
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+TEST_F(PlayAlbumTest, ReopeningAnAlbumFromTheSameGridReadsItsFolderAgain) {
+    const std::string Dir = MakeAlbum("Album", {"One", "Two", "Three"});
+    Start();
+    ASSERT_TRUE(WalkToTheFirstAlbum());
+    TListBox* List = frmPlayAlbum->GetSongList();
+    EXPECT_EQ(List->Lines(), (QStringList{"One", "Three", "Two"}));
+
+    Press(Qt::Key_Escape);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(Dir + "/One.mp3")));
+    Song->CopyTo(Dir + "/Four.mp3");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmPlayAlbum));
+    EXPECT_EQ(List->Lines(), (QStringList{"Four", "Three", "Two"}));
+    ExpectRowsOfTheBoundAlbum();
+    EXPECT_EQ(LastPlayed().File, Dir + "/Four.mp3");
+    EXPECT_TRUE(Errors.Texts.empty());
 }
 
 } // namespace

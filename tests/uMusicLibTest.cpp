@@ -74,32 +74,18 @@ TEST(MusicLibrary, MissingEmptyOrFileRootHasNoArtistsAndIsScanned) {
 
 TEST(MusicLibrary, TreeOfArtistsAlbumsAndSongsWithPathsAndBackReferences) {
     TTempDir Dir;
-    Dir.WriteFile("Readme.txt", "x");
-    Dir.WriteFile("Band/Folder.jpg", "not a real picture");
     Dir.WriteFile("Band/Live/01 Intro.mp3");
     Dir.MakeDir("Band/Studio");
     TMusicLibrary Library(Dir.Path());
 
-    ASSERT_EQ(ArtistNames(Library), (std::vector<std::string>{"Band", "Readme.txt"}));
+    ASSERT_EQ(ArtistNames(Library), std::vector<std::string>{"Band"});
     TArtistItem* Band = Library.GetItem(0);
     EXPECT_EQ(Band->GetPath(), Dir.At("Band"));
 
-    // A plain file in the root is an artist whose own listing cannot start.
-    TArtistItem* Readme = Library.GetItem(1);
-    EXPECT_EQ(Readme->GetPath(), Dir.At("Readme.txt"));
-    EXPECT_EQ(Readme->GetCount(), 0);
-    EXPECT_TRUE(Readme->IsScanned());
-
-    // A picture in an artist folder is an album too, with no songs.
-    ASSERT_EQ(Band->GetCount(), 3);
-    TAlbumItem* Picture = Band->GetItem(0);
-    EXPECT_EQ(Picture->FName, "Folder.jpg");
-    EXPECT_EQ(Picture->FArtist, Band);
-    EXPECT_EQ(Picture->GetCount(), 0);
-    EXPECT_EQ(Picture->GetCoverFileName(), Dir.At("Band/Folder.jpg/Folder.jpg"));
-
-    TAlbumItem* Live = Band->GetItem(1);
+    ASSERT_EQ(Band->GetCount(), 2);
+    TAlbumItem* Live = Band->GetItem(0);
     EXPECT_EQ(Live->FName, "Live");
+    EXPECT_EQ(Live->FArtist, Band);
     EXPECT_EQ(Live->GetPath(), Dir.At("Band/Live"));
     EXPECT_EQ(Live->GetCoverFileName(), Dir.At("Band/Live/Folder.jpg"));
     ASSERT_EQ(Live->GetCount(), 1);
@@ -107,7 +93,66 @@ TEST(MusicLibrary, TreeOfArtistsAlbumsAndSongsWithPathsAndBackReferences) {
     EXPECT_EQ(Song->FTitle, "01 Intro");
     EXPECT_EQ(Song->FFileName, Dir.At("Band/Live/01 Intro.mp3"));
     EXPECT_EQ(Song->FAlbum, Live);
-    EXPECT_EQ(Band->GetItem(2)->FName, "Studio");
+    EXPECT_EQ(Band->GetItem(1)->FName, "Studio");
+}
+
+enum class TEntryKind { Folder, File, LinkToFolder, LinkToFile };
+
+// Covers and notes lie beside the folders at every level of a real collection.
+TEST(MusicLibrary, OnlyFoldersAreArtistsAndAlbums) {
+    const struct {
+        const char* Name;
+        TEntryKind Kind;
+        bool Counts;
+    } Cases[] = {
+        {"A folder", TEntryKind::Folder, true},
+        {"artist.jpg", TEntryKind::File, false},
+        {"Folder.jpg", TEntryKind::File, false},
+        {"Linked folder", TEntryKind::LinkToFolder, true},
+        {"Linked.mp3", TEntryKind::LinkToFile, false},
+        {"Live.mp3", TEntryKind::Folder, true},
+        {"notes.txt", TEntryKind::File, false},
+    };
+    TTempDir Dir;
+    const std::string Elsewhere = Dir.MakeDir("elsewhere");
+    const std::string ElsewhereFile = Dir.WriteFile("elsewhere.txt");
+    // The same entries in the music root and in an artist's folder.
+    for (const std::string Level : {"root", "artists/Band"}) {
+        Dir.MakeDir(Level);
+        std::vector<std::string> Expected;
+        for (const auto& Case : Cases) {
+            const QString Path = QString::fromStdString(Dir.At(Level + "/" + Case.Name));
+            switch (Case.Kind) {
+            case TEntryKind::Folder:
+                Dir.MakeDir(Level + "/" + Case.Name);
+                break;
+            case TEntryKind::File:
+                Dir.WriteFile(Level + "/" + Case.Name, "x");
+                break;
+            case TEntryKind::LinkToFolder:
+                QFile::link(QString::fromStdString(Elsewhere), Path);
+                break;
+            case TEntryKind::LinkToFile:
+                QFile::link(QString::fromStdString(ElsewhereFile), Path);
+                break;
+            }
+            if (Case.Counts)
+                Expected.push_back(Case.Name);
+        }
+        SCOPED_TRACE(Level);
+        if (Level == "root") {
+            TMusicLibrary Library(Dir.At("root"));
+            EXPECT_EQ(ArtistNames(Library), Expected);
+        } else {
+            TMusicLibrary Library(Dir.At("artists"));
+            ASSERT_EQ(Library.GetCount(), 1);
+            TArtistItem* Band = Library.GetItem(0);
+            std::vector<std::string> Albums;
+            for (int I = 0; I < Band->GetCount(); ++I)
+                Albums.push_back(Band->GetItem(I)->FName);
+            EXPECT_EQ(Albums, Expected);
+        }
+    }
 }
 
 struct TEntryCase {

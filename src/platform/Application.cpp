@@ -8,13 +8,17 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 TApplication* Application = nullptr;
 
@@ -22,16 +26,47 @@ static void InitResources() {
     Q_INIT_RESOURCE(tunla);
 }
 
+namespace {
+
+/// Gives the windows the program's icon once the first screen has been drawn: no screen shows
+/// it, and decoding its pictures before would only keep that first frame waiting.
+class TLateIcon : public QObject {
+public:
+    explicit TLateIcon(QApplication* App) : QObject(App) { App->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint && Watched->isWidgetType() &&
+            static_cast<QWidget*>(Watched)->isWindow()) {
+            qApp->removeEventFilter(this);
+            // A moment later, so the frame being drawn and the first key after it go first.
+            QTimer::singleShot(300, this, &TLateIcon::SetIcon);
+        }
+        return false;
+    }
+
+private:
+    void SetIcon() {
+        QIcon Icon;
+        Icon.addFile(QStringLiteral(":/icons/tunla-64.png"));
+        Icon.addFile(QStringLiteral(":/icons/tunla-256.png"));
+        QApplication::setWindowIcon(Icon);
+        deleteLater();
+    }
+};
+
+} // namespace
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     Application = this;
+    // Before any screen exists: a stop that comes while the start-up error box is up must end
+    // the program as well.
+    WatchStopSignals();
     InitResources();
     // Qt sets the user's locale; numbers must keep the "C" form for the player's sake.
     std::setlocale(LC_NUMERIC, "C");
     setQuitOnLastWindowClosed(false);
-    QIcon Icon;
-    Icon.addFile(QStringLiteral(":/icons/tunla-64.png"));
-    Icon.addFile(QStringLiteral(":/icons/tunla-256.png"));
-    setWindowIcon(Icon);
+    new TLateIcon(this);
     FTitle =
         TitleFromExecutable(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QStringLiteral("tunla"));
     // Where "Trebuchet MS" is missing, a humanist sans with Cyrillic stands in.
@@ -52,7 +87,7 @@ QString TApplication::TitleFromExecutable(const QString& Path) {
         Name.truncate(Dot);
     if (Name.isEmpty())
         return Name;
-    return Name.left(1).toUpper() + Name.mid(1).toLower();
+    return Name.left(1) + Name.mid(1).toLower();
 }
 
 void TApplication::AdoptForm(std::unique_ptr<TForm> Form) {
@@ -65,25 +100,37 @@ void TApplication::AdoptForm(std::unique_ptr<TForm> Form) {
 namespace {
 
 int StopSignalPipe[2] = {-1, -1};
+bool StopRequested = false;
 
-extern "C" void OnStopSignal(int) {
+extern "C" void OnStopSignal(int Signal) {
     // Only what is safe in a signal handler: the loop learns of it through the pipe.
-    const char Byte = 1;
+    const char Byte = static_cast<char>(Signal);
     [[maybe_unused]] auto Written = ::write(StopSignalPipe[1], &Byte, 1);
 }
 
 } // namespace
 
 void TApplication::WatchStopSignals() {
+    // Warnings on standard error must not kill the program once its reader has gone; a write
+    // there then fails quietly.
+    ::signal(SIGPIPE, SIG_IGN);
     if (StopSignalPipe[0] >= 0 ||
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, StopSignalPipe) != 0)
         return;
     auto* Notifier = new QSocketNotifier(StopSignalPipe[0], QSocketNotifier::Read, this);
     connect(Notifier, &QSocketNotifier::activated, this, [this] {
-        char Byte;
-        while (::read(StopSignalPipe[0], &Byte, 1) > 0) {
+        char Byte = 0;
+        int Signal = 0;
+        while (::read(StopSignalPipe[0], &Byte, 1) > 0)
+            Signal = Byte;
+        // A second stop while the first has not ended the program yet (a test run that goes
+        // on, something that hangs) gets the signal's own default: the program dies.
+        if (std::exchange(StopRequested, true) && Signal > 0) {
+            ::signal(Signal, SIG_DFL);
+            ::raise(Signal);
         }
-        // A service manager's stop ends the program as Escape on the main menu does.
+        // A service manager's stop ends the program as Escape on the main menu does; exit ends
+        // a nested loop (an error box) as well as the main one.
         Terminate();
     });
     struct sigaction Action {};
@@ -95,7 +142,6 @@ void TApplication::WatchStopSignals() {
 }
 
 void TApplication::Run() {
-    WatchStopSignals();
     if (FMainForm && !FTerminated) {
         Guard([this] { FMainForm->Show(); });
         exec();
@@ -143,16 +189,51 @@ void TApplication::ShowErrorText(const QString& Message) {
     Box.exec();
 }
 
+namespace {
+
+TKeyRepeat KeyRepeats;
+
+// Every key passes here once: the play keys go to the player, whatever has the focus. Any other
+// key for a screen goes to the screen on top of the stack, whichever window the windowing system
+// gave it to: the window manager's focus lags behind a screen just shown or hidden, and without
+// a window manager a screen's window is focused only once it is mapped. Other windows (the error
+// box) keep their own keys.
+bool NotifyKey(TApplication* App, QWidget* Receiver, QKeyEvent* Event) {
+    if (const TMediaKey Media = MediaKeyOf(*Event); Media != TMediaKey::None) {
+        // Handled once, for the whole program: no screen or control sees it.
+        if (Event->type() == QEvent::KeyPress && App->OnMediaKey)
+            App->OnMediaKey(App, Media);
+        return true;
+    }
+    auto* Form = qobject_cast<TForm*>(Receiver->window());
+    if (!Form)
+        return App->QApplication::notify(Receiver, Event);
+    const auto& Stack = TForm::ShowingStack();
+    if (!Stack.empty() && Stack.back() != Form) {
+        Form = Stack.back();
+        Receiver = Form->focusWidget() ? Form->focusWidget() : Form;
+    }
+    if (Event->type() == QEvent::KeyRelease)
+        KeyRepeats.Repeated(*Event);
+    if (Event->type() == QEvent::KeyPress) {
+        // The control that had the focus gets the key even when the preview closed its screen.
+        const QPointer<QWidget> Target = Receiver;
+        Word Key = KeyCodeOf(*Event);
+        Form->PreviewKey(Key, ShiftStateOf(*Event), KeyRepeats.Repeated(*Event));
+        if (!Target)
+            return true;
+    }
+    return App->QApplication::notify(Receiver, Event);
+}
+
+} // namespace
+
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {
     try {
-        if (Event->type() == QEvent::KeyPress && Receiver->isWidgetType()) {
-            auto* Widget = static_cast<QWidget*>(Receiver);
-            if (auto* Form = qobject_cast<TForm*>(Widget->window())) {
-                const auto* KeyEvent = static_cast<QKeyEvent*>(Event);
-                Word Key = KeyCodeOf(*KeyEvent);
-                Form->PreviewKey(Key, ShiftStateOf(*KeyEvent));
-            }
-        }
+        // A key reaches a widget here once, after its window has forwarded it.
+        if ((Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease) &&
+            Receiver->isWidgetType())
+            return NotifyKey(this, static_cast<QWidget*>(Receiver), static_cast<QKeyEvent*>(Event));
         return QApplication::notify(Receiver, Event);
     } catch (const std::exception& E) {
         ShowException(E);

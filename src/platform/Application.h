@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Keys.h"
+#include "platform/NotifyEvent.h"
 #include "platform/ObjectList.h"
 
 #include <QApplication>
@@ -16,11 +18,13 @@ class TForm;
 class TApplication : public QApplication {
     Q_OBJECT
 public:
+    /// From here on SIGTERM, SIGINT and SIGHUP call Terminate, even while an error box is up
+    /// (a second one while the program has not ended yet kills it), and SIGPIPE is ignored.
     TApplication(int& argc, char** argv);
     ~TApplication() override;
 
-    /// "tunla" gives "Tunla": the executable's name without its folder, cut at its first full
-    /// stop, the first letter upper-cased and every letter after it lower-cased.
+    /// The executable's name without its folder, cut at its first full stop, every letter after
+    /// the first lower-cased: "tunla" gives "tunla", "TUNLA.X" gives "Tunla".
     static QString TitleFromExecutable(const QString& Path);
     const QString& Title() const { return FTitle; }
 
@@ -65,6 +69,9 @@ public:
     }
 
     bool notify(QObject* Receiver, QEvent* Event) override;
+
+    /// Gets every play key pressed on any screen; the key then goes nowhere else.
+    TEvent<TMediaKey> OnMediaKey;
 
 private:
     void WatchStopSignals();

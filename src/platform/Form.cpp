@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -139,9 +140,11 @@ void TForm::DoDestroy() {
         Application->Guard([this] { OnDestroy(this); });
 }
 
-void TForm::PreviewKey(Word& Key, TShiftState Shift) {
+void TForm::PreviewKey(Word& Key, TShiftState Shift, bool Repeated) {
+    const bool Outer = std::exchange(FKeyRepeated, Repeated);
     if (OnKeyDown && Application)
         Application->Guard([&] { OnKeyDown(this, Key, Shift); });
+    FKeyRepeated = Outer;
 }
 
 void TForm::closeEvent(QCloseEvent* Event) {

@@ -51,8 +51,11 @@ public:
     /// Run by the application at creation and at exit; errors go to the standard error box.
     void DoCreate();
     void DoDestroy();
-    /// Key preview: the screen sees every key press before its focused control.
-    void PreviewKey(Word& Key, TShiftState Shift);
+    /// Key preview: the screen sees every key press before its focused control. Repeated: the
+    /// press is a repeat of a key held down.
+    void PreviewKey(Word& Key, TShiftState Shift, bool Repeated = false);
+    /// While the screen previews a key: whether it is a repeat of a key held down.
+    bool KeyRepeated() const { return FKeyRepeated; }
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -63,6 +66,7 @@ private:
     static void Activate(TForm* Form);
 
     bool FCentred = false;
+    bool FKeyRepeated = false;
     std::vector<QObject*> FComponents;
     QPointer<QWidget> FActiveControl;
 

@@ -4,10 +4,13 @@
 
 #include <QFile>
 #include <QPainter>
-#include <QTimer>
 #include <cmath>
 
 TImage::TImage(QWidget* Parent) : QWidget(Parent) {}
+
+TImage::~TImage() {
+    PictureLoader::Cancel(FTicket);
+}
 
 void TImage::SetStretch(bool Value) {
     FStretch = Value;
@@ -45,6 +48,7 @@ void MarkRatio(QImage& Picture, TFit Fit, qreal Ratio) {
 void TImage::LoadFromFile(const std::string& FileName) {
     QImage Picture = LoadPicture(FileName, TargetSize(), Fit());
     MarkRatio(Picture, Fit(), devicePixelRatioF());
+    CancelLoad();
     FBitmap = std::move(Picture);
     std::vector<unsigned char>().swap(FPending);
     FPendingName.clear();
@@ -52,13 +56,31 @@ void TImage::LoadFromFile(const std::string& FileName) {
     update();
 }
 
-void TImage::LoadFromFileDeferred(const std::string& FileName) {
-    std::vector<unsigned char> Bytes = ReadPictureFile(FileName);
-    FPending.swap(Bytes);
-    FPendingName = FileName;
-    FPendingRatio = 1;
-    FResource.clear();
+void TImage::LoadFromFileAsync(const std::string& FileName, bool Urgent) {
+    Clear();
+    FTicket = PictureLoader::Load(
+        this, FileName, TargetSize(), Fit(),
+        [this](PictureLoader::TTicket Ticket, QImage Picture) {
+            Loaded(Ticket, std::move(Picture));
+        },
+        Urgent);
+}
+
+void TImage::Loaded(PictureLoader::TTicket Ticket, QImage Picture) {
+    // A result of a load replaced since is someone else's picture.
+    if (Ticket != FTicket)
+        return;
+    FTicket = 0;
+    MarkRatio(Picture, Fit(), devicePixelRatioF());
+    FBitmap = std::move(Picture);
     update();
+    if (OnLoad)
+        OnLoad(this);
+}
+
+void TImage::CancelLoad() {
+    PictureLoader::Cancel(FTicket);
+    FTicket = 0;
 }
 
 void TImage::Decode() {
@@ -95,6 +117,7 @@ void TImage::LoadFromResource(const QString& Path) {
         throw EPictureError("cannot open picture " + Path.toStdString());
     // Decoded when first drawn: the screens that are not on view yet cost nothing at start-up.
     const QByteArray Data = File.readAll();
+    CancelLoad();
     FPending.assign(Data.begin(), Data.end());
     FPendingName = Source.toStdString();
     FPendingRatio = Ratio;
@@ -103,6 +126,7 @@ void TImage::LoadFromResource(const QString& Path) {
 }
 
 void TImage::Clear() {
+    CancelLoad();
     FBitmap = QImage();
     std::vector<unsigned char>().swap(FPending);
     FPendingName.clear();
@@ -126,18 +150,7 @@ QRect TImage::DrawnRect() const {
 }
 
 void TImage::paintEvent(QPaintEvent*) {
-    if (DecodePending() && FDecodeWhenIdle) {
-        // The screen is drawn without the picture first; it follows a turn of the loop later.
-        if (!FDecodeQueued) {
-            FDecodeQueued = true;
-            QTimer::singleShot(0, this, [this] {
-                FDecodeQueued = false;
-                Decode();
-                update();
-            });
-        }
-        return;
-    }
+    // A background is decoded when first drawn, well within a frame (the bench measures it).
     if (DecodePending())
         Decode();
     if (FBitmap.isNull())

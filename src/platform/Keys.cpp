@@ -7,7 +7,6 @@ Word KeyCodeOf(const QKeyEvent& Event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Select:
-    case Qt::Key_MediaTogglePlayPause:
         return VK_RETURN;
     case Qt::Key_Escape:
     case Qt::Key_Back:
@@ -45,4 +44,45 @@ TShiftState ShiftStateOf(const QKeyEvent& Event) {
     if (Mods & Qt::ControlModifier)
         Shift |= ssCtrl;
     return Shift;
+}
+
+TMediaKey MediaKeyOf(const QKeyEvent& Event) {
+    switch (Event.key()) {
+    case Qt::Key_MediaTogglePlayPause:
+    case Qt::Key_MediaPlay: // what X11 sends for a play/pause button
+    case Qt::Key_MediaPause:
+    case Qt::Key_Pause:
+        return TMediaKey::PlayPause;
+    case Qt::Key_MediaStop:
+    case Qt::Key_Stop:
+        return TMediaKey::Stop;
+    case Qt::Key_MediaNext:
+        return TMediaKey::Next;
+    case Qt::Key_MediaPrevious:
+        return TMediaKey::Previous;
+    case Qt::Key_AudioForward:
+        return TMediaKey::Forward;
+    case Qt::Key_AudioRewind:
+        return TMediaKey::Rewind;
+    case Qt::Key_VolumeUp:
+        return TMediaKey::VolumeUp;
+    case Qt::Key_VolumeDown:
+        return TMediaKey::VolumeDown;
+    case Qt::Key_VolumeMute:
+        return TMediaKey::Mute;
+    default:
+        return TMediaKey::None;
+    }
+}
+
+bool TKeyRepeat::Repeated(const QKeyEvent& Event) {
+    if (Event.type() == QEvent::KeyRelease) {
+        FReleasedKey = Event.key();
+        FReleaseTime = Event.timestamp();
+        return Event.isAutoRepeat();
+    }
+    // No person releases and presses a key again within the same millisecond. A time of 0 is
+    // an event made in the program, which carries none.
+    return Event.isAutoRepeat() ||
+           (FReleaseTime != 0 && Event.key() == FReleasedKey && Event.timestamp() == FReleaseTime);
 }

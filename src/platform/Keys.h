@@ -18,6 +18,21 @@ constexpr Word VK_UP = 38;
 constexpr Word VK_RIGHT = 39;
 constexpr Word VK_DOWN = 40;
 
+/// The remote's play keys: they act on the player from every screen and are never Enter or
+/// Escape.
+enum class TMediaKey {
+    None,
+    PlayPause,
+    Stop,
+    Next,
+    Previous,
+    Forward,
+    Rewind,
+    VolumeUp,
+    VolumeDown,
+    Mute,
+};
+
 /// The modifier keys held.
 enum TShiftFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
 using TShiftState = unsigned;
@@ -26,3 +41,18 @@ using TShiftState = unsigned;
 /// Escape and a remote's Back are 27, arrows 37-40; 0 for keys the program has no code for.
 Word KeyCodeOf(const QKeyEvent& Event);
 TShiftState ShiftStateOf(const QKeyEvent& Event);
+/// The play key a key press is, or None.
+TMediaKey MediaKeyOf(const QKeyEvent& Event);
+
+/// Tells the presses of a key held down from fresh ones. Qt's own flag misses repeats under X:
+/// the server repeats a key as a release and a press at one and the same time, and Qt marks the
+/// pair only when it finds both waiting at once, which a busy program often does not.
+class TKeyRepeat {
+public:
+    /// Notes a key press or release; for a press, whether it repeats a key held down.
+    bool Repeated(const QKeyEvent& Event);
+
+private:
+    int FReleasedKey = 0;
+    std::uint64_t FReleaseTime = 0;
+};

@@ -87,7 +87,14 @@ public:
         Painter->setFont(FList->font());
         Painter->setPen(Highlighted ? Colors.color(QPalette::Active, QPalette::HighlightedText)
                                     : Colors.color(QPalette::Text));
-        const QRect Text = Option.rect.adjusted(4, 0, -4, 0);
+        QRect Text = Option.rect.adjusted(4, 0, -4, 0);
+        if (Index.row() == FList->MarkedIndex() && FList->Marker() != TListMarker::None) {
+            const int Side = Option.rect.height() - 12;
+            const QRect Box(Option.rect.right() - 8 - Side, Option.rect.top() + 6, Side, Side);
+            DrawPlayMarker(*Painter, Box, FList->Marker() == TListMarker::Paused,
+                           Painter->pen().color());
+            Text.setRight(Box.left() - 6);
+        }
         Painter->drawText(
             Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
             Option.fontMetrics.elidedText(Index.data().toString(), Qt::ElideRight, Text.width()));
@@ -99,8 +106,30 @@ private:
 
 } // namespace
 
+void DrawPlayMarker(QPainter& Painter, const QRect& Box, bool Paused, const QColor& Color) {
+    Painter.save();
+    Painter.setRenderHint(QPainter::Antialiasing);
+    Painter.setPen(Qt::NoPen);
+    Painter.setBrush(Color);
+    if (Paused) {
+        const int Bar = std::max(2, Box.width() / 3);
+        Painter.drawRect(QRect(Box.left(), Box.top(), Bar, Box.height()));
+        Painter.drawRect(QRect(Box.right() + 1 - Bar, Box.top(), Bar, Box.height()));
+    } else {
+        const QPointF Corners[] = {QPointF(Box.left(), Box.top()),
+                                   QPointF(Box.right() + 1, Box.top() + Box.height() / 2.0),
+                                   QPointF(Box.left(), Box.bottom() + 1)};
+        Painter.drawPolygon(Corners, 3);
+    }
+    Painter.restore();
+}
+
 TListBox::TListBox(QWidget* Parent) : QListView(Parent), FModel(new TListBoxModel(this)) {
     setModel(FModel);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (OnSelectionChange)
+            Application->Guard([this] { OnSelectionChange(this); });
+    });
     setItemDelegate(new TLineDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -179,6 +208,16 @@ void TListBox::SetItemIndex(int Index) {
     scrollTo(Line);
 }
 
+void TListBox::SetMarker(int Index, TListMarker Marker) {
+    if (Index < 0)
+        Marker = TListMarker::None;
+    if (Index == FMarkedIndex && Marker == FMarker)
+        return;
+    FMarkedIndex = Index;
+    FMarker = Marker;
+    viewport()->update();
+}
+
 void TListBox::SetColor(TColor Color) {
     QPalette Colors = palette();
     Colors.setColor(QPalette::Base, ColorToQColor(Color));
@@ -203,4 +242,11 @@ void TListBox::currentChanged(const QModelIndex& Current, const QModelIndex& Pre
     QListView::currentChanged(Current, Previous);
     if (Current.isValid())
         scrollTo(Current);
+}
+
+QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex& Index,
+                                                               const QEvent*) const {
+    // A click, a double click or a selection key only moves the highlight: Ctrl or a click
+    // below the last line must not leave a list without one, or Enter would act on nothing.
+    return Index.isValid() ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate;
 }

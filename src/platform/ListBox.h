@@ -10,6 +10,13 @@
 #include <vector>
 
 class TListBoxModel;
+class QPainter;
+
+/// A mark a list can carry on one line, apart from its highlight.
+enum class TListMarker { None, Playing, Paused };
+
+/// A play marker (a triangle pointing right) or a pause marker (two bars) inside Box.
+void DrawPlayMarker(QPainter& Painter, const QRect& Box, bool Paused, const QColor& Color);
 
 /// A list box: lines of text, each with an attached object it does not own, one highlighted
 /// line (the list's standard selection colours) that is always scrolled into view. Lines added
@@ -38,6 +45,11 @@ public:
     /// Highlights a line and scrolls it into view; -1 removes the highlight.
     void SetItemIndex(int Index);
 
+    /// Marks one line (drawn at its right end, whether or not it is highlighted); -1 for none.
+    void SetMarker(int Index, TListMarker Marker);
+    int MarkedIndex() const { return FMarkedIndex; }
+    TListMarker Marker() const { return FMarker; }
+
     void SetColor(TColor Color);
     void SetColorName(const QString& Name) {
         SetColor(ColorFromName(Name));
@@ -49,13 +61,19 @@ public:
 
     /// Sees every key press before the list's own handling; the key is never consumed.
     TEvent<Word&, TShiftState> OnKeyDown;
+    /// Raised whenever the highlighted line changes, by a key, a click or SetItemIndex.
+    TNotifyEvent OnSelectionChange;
 
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
     void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& Index,
+                                                         const QEvent* Event) const override;
 
 private:
     TListBoxModel* FModel;
     int FItemHeight = 26;
+    int FMarkedIndex = -1;
+    TListMarker FMarker = TListMarker::None;
     QString FColorName;
 };

@@ -2,11 +2,14 @@
 
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
+#include "platform/MpvConfig.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QFile>
-#include <QStandardPaths>
+#include <algorithm>
 #include <clocale>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <memory>
@@ -22,9 +25,9 @@ struct TMpvApi {
     decltype(&mpv_initialize) Initialize;
     decltype(&mpv_terminate_destroy) TerminateDestroy;
     decltype(&mpv_set_option_string) SetOptionString;
-    decltype(&mpv_load_config_file) LoadConfigFile;
     decltype(&mpv_set_wakeup_callback) SetWakeupCallback;
     decltype(&mpv_command_async) CommandAsync;
+    decltype(&mpv_observe_property) ObserveProperty;
     decltype(&mpv_wait_event) WaitEvent;
     decltype(&mpv_get_property_string) GetPropertyString;
     decltype(&mpv_free) Free;
@@ -49,9 +52,9 @@ const TMpvApi& Mpv() {
         Load(Loaded.Initialize, "mpv_initialize");
         Load(Loaded.TerminateDestroy, "mpv_terminate_destroy");
         Load(Loaded.SetOptionString, "mpv_set_option_string");
-        Load(Loaded.LoadConfigFile, "mpv_load_config_file");
         Load(Loaded.SetWakeupCallback, "mpv_set_wakeup_callback");
         Load(Loaded.CommandAsync, "mpv_command_async");
+        Load(Loaded.ObserveProperty, "mpv_observe_property");
         Load(Loaded.WaitEvent, "mpv_wait_event");
         Load(Loaded.GetPropertyString, "mpv_get_property_string");
         Load(Loaded.Free, "mpv_free");
@@ -99,6 +102,8 @@ constexpr const char* SafetyOptions[][2] = {
     {"loop-file", "no"},
     {"loop-playlist", "no"},
     {"pause", "no"},
+    // The next song waits in the playlist, opened before the one playing ends.
+    {"prefetch-playlist", "yes"},
 };
 
 void ApplySafetyOptions(mpv_handle* Mpv) {
@@ -107,10 +112,7 @@ void ApplySafetyOptions(mpv_handle* Mpv) {
 }
 
 std::string ConfigFile() {
-    // XDG_CONFIG_HOME, then each of XDG_CONFIG_DIRS, with their defaults; the first file wins.
-    const QString Path = QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
-                                                QStringLiteral("tunla/mpv.conf"));
-    return Path.isEmpty() ? std::string() : QFile::encodeName(Path).toStdString();
+    return FindMpvConfig().value_or(std::string());
 }
 
 struct TMpvDestroy {
@@ -135,14 +137,59 @@ void Wakeup(void* Player) {
                               Qt::QueuedConnection);
 }
 
+/// mpv made, set up and started, or EPlayerError. Runs on any thread: it touches nothing of the
+/// program's but the settings file named by Config.
+mpv_handle* CreateMpv(const std::string& Config) {
+    const TMpvApi& Api = Mpv();
+    std::unique_ptr<mpv_handle, TMpvDestroy> Handle(Api.Create());
+    if (!Handle)
+        throw EPlayerError("The media player cannot be started");
+    ApplySafetyOptions(Handle.get());
+    // Only the options the allow-list lets a user set; a line refused is skipped with a warning.
+    if (!Config.empty())
+        LoadMpvConfig(Config, [&](const std::string& Name, const std::string& Value) {
+            const int Error = Api.SetOptionString(Handle.get(), Name.c_str(), Value.c_str());
+            return Error < 0 ? std::string(Api.ErrorString(Error)) : std::string();
+        });
+    ApplySafetyOptions(Handle.get());
+    if (const int Error = Api.Initialize(Handle.get()); Error < 0)
+        throw EPlayerError(Api.ErrorString(Error));
+    return Handle.release();
+}
+
+// "./" keeps a relative name from reading as a URL ("http://..."), a protocol ("av:...") or an
+// option ("-..."). An empty name stays empty: "./" would play the current folder.
+std::string LocalPath(const std::string& FileName) {
+    return FileName.empty() || FileName.front() == '/' ? FileName : "./" + FileName;
+}
+
+// Replies to the loadfiles that append carry this bit; other commands' replies carry 0.
+constexpr std::uint64_t QueueReply = std::uint64_t{1} << 62;
+
+// How long keys must pause before libmpv loads.
+constexpr int StartPauseMs = 400;
+
+enum TObserved : std::uint64_t { obTimePos = 1, obDuration, obPause, obVolume, obMute };
+
 } // namespace
 
 TMediaPlayer::TMediaPlayer(QWidget* Parent) : QWidget(Parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    FIdleStart.setSingleShot(true);
+    FIdleStart.setInterval(StartPauseMs);
+    connect(&FIdleStart, &QTimer::timeout, this, &TMediaPlayer::StartWhenIdle);
 }
 
 TMediaPlayer::~TMediaPlayer() {
+    // A start under way finishes first; the call it posted here dies with this object.
+    if (FStarting.valid()) {
+        try {
+            if (mpv_handle* Handle = FStarting.get())
+                Mpv().TerminateDestroy(Handle);
+        } catch (const std::exception&) {
+        }
+    }
     if (!FMpv)
         return;
     // Once this returns mpv calls no more wakeups; calls already posted die with this object.
@@ -151,23 +198,54 @@ TMediaPlayer::~TMediaPlayer() {
 }
 
 void TMediaPlayer::Start() {
+    FIdleStart.stop();
     if (FMpv)
         return;
-    const TMpvApi& Api = Mpv();
+    if (FStarting.valid()) {
+        Adopt(FStarting.get());
+        return;
+    }
     // libmpv refuses to start under a locale whose numbers differ from "C"'s.
     std::setlocale(LC_NUMERIC, "C");
-    std::unique_ptr<mpv_handle, TMpvDestroy> Handle(Api.Create());
-    if (!Handle)
-        throw EPlayerError("The media player cannot be started");
-    ApplySafetyOptions(Handle.get());
-    // A line the file gets wrong is skipped by mpv; the player still plays.
-    if (const std::string Config = ConfigFile(); !Config.empty())
-        Api.LoadConfigFile(Handle.get(), Config.c_str());
-    ApplySafetyOptions(Handle.get());
-    if (const int Error = Api.Initialize(Handle.get()); Error < 0)
-        throw EPlayerError(Api.ErrorString(Error));
-    FMpv = Handle.release();
+    Adopt(CreateMpv(ConfigFile()));
+}
+
+void TMediaPlayer::StartInBackground() {
+    FIdleStart.stop();
+    if (FMpv || FStarting.valid())
+        return;
+    // The locale and the settings file's name are settled here, where Qt lives; the thread
+    // only loads the library and starts it.
+    std::setlocale(LC_NUMERIC, "C");
+    FStarting = std::async(std::launch::async, [this, Config = ConfigFile()] {
+        struct TTellWhenDone {
+            TMediaPlayer* Player;
+            ~TTellWhenDone() {
+                QMetaObject::invokeMethod(Player, "BackgroundStartDone", Qt::QueuedConnection);
+            }
+        } Tell{this};
+        return CreateMpv(Config);
+    });
+}
+
+void TMediaPlayer::BackgroundStartDone() {
+    // A failure goes to the standard error box, as a start on this thread would.
+    if (!FMpv && FStarting.valid())
+        Adopt(FStarting.get());
+}
+
+void TMediaPlayer::Adopt(mpv_handle* Handle) {
+    FMpv = Handle;
+    const TMpvApi& Api = Mpv();
+    // Whole seconds: mpv then tells of the position once a second, not at every audio frame.
+    Api.ObserveProperty(FMpv, obTimePos, "time-pos", MPV_FORMAT_INT64);
+    Api.ObserveProperty(FMpv, obDuration, "duration", MPV_FORMAT_DOUBLE);
+    Api.ObserveProperty(FMpv, obPause, "pause", MPV_FORMAT_FLAG);
+    Api.ObserveProperty(FMpv, obVolume, "volume", MPV_FORMAT_DOUBLE);
+    Api.ObserveProperty(FMpv, obMute, "mute", MPV_FORMAT_FLAG);
     Api.SetWakeupCallback(FMpv, Wakeup, this);
+    // Events may already wait: the wakeup was not set when they came.
+    QMetaObject::invokeMethod(this, "DrainEvents", Qt::QueuedConnection);
 }
 
 void TMediaPlayer::showEvent(QShowEvent* Event) {
@@ -179,27 +257,151 @@ void TMediaPlayer::showEvent(QShowEvent* Event) {
 bool TMediaPlayer::eventFilter(QObject* Watched, QEvent* Event) {
     if (Event->type() == QEvent::Paint && Watched == window()) {
         Watched->removeEventFilter(this);
-        // Queued, so the player starts once the first picture of the screen is out.
-        QMetaObject::invokeMethod(this, "Start", Qt::QueuedConnection);
+        // Once the first picture of the screen is out and keys have paused: loading libmpv and
+        // the hundred libraries it pulls in keeps the whole process's memory map busy, and the
+        // first screens a key opens would wait for it.
+        qApp->installEventFilter(this);
+        FIdleStart.start();
+    } else if (FIdleStart.isActive() &&
+               (Event->type() == QEvent::KeyPress || Event->type() == QEvent::MouseButtonPress)) {
+        FIdleStart.start();
     }
     return QWidget::eventFilter(Watched, Event);
 }
 
+void TMediaPlayer::StartWhenIdle() {
+    qApp->removeEventFilter(this);
+    StartInBackground();
+}
+
+void TMediaPlayer::Command(const char* const* Args, std::uint64_t ReplyId) {
+    if (const int Error = Mpv().CommandAsync(FMpv, ReplyId, const_cast<const char**>(Args));
+        Error < 0)
+        throw EPlayerError(Mpv().ErrorString(Error));
+}
+
+void TMediaPlayer::SetProperty(const char* Name, const std::string& Value) {
+    const char* Args[] = {"set", Name, Value.c_str(), nullptr};
+    Command(Args);
+}
+
 void TMediaPlayer::SetFileName(const std::string& FileName) {
-    // "./" keeps a relative name from reading as a URL ("http://..."), a protocol ("av:...") or
-    // an option ("-..."). An empty name stays empty: "./" would play the current folder.
-    const std::string Path =
-        FileName.empty() || FileName.front() == '/' ? FileName : "./" + FileName;
+    if (FFollowing && FileName == FFollowing->Name) {
+        // The song that follows has begun on its own: it is the one asked for, so it plays on.
+        FCurrentEntry = FFollowing->Entry;
+        FFollowing.reset();
+        FHasFile = true;
+        FFileName = FileName;
+        ++FGiven;
+        emit Changed();
+        if (FLoadedEntry == FCurrentEntry)
+            ChangeState(psPlaying);
+        return;
+    }
+    const std::string Path = LocalPath(FileName);
     Start();
+    if (FPaused)
+        SetProperty("pause", "no");
+    ++FGiven;
     const char* Args[] = {"loadfile", Path.c_str(), "replace", nullptr};
     // Asynchronous: at the end of a song mpv first plays out its audio buffer (some 450 ms)
     // before it takes a command, and a key must not wait for that. Until the reply names the
     // new file's playlist entry no file is current, so the end of the file it replaces, and
-    // any event still queued for earlier files, is never reported.
-    if (const int Error = Mpv().CommandAsync(FMpv, ++FRequest, Args); Error < 0)
-        throw EPlayerError(Mpv().ErrorString(Error));
+    // any event still queued for earlier files, is never reported. Replacing also empties
+    // mpv's playlist, so nothing waits to follow.
+    Command(Args, ++FRequest);
     FCurrentEntry = -1;
+    FFollowing.reset();
+    FQueued.reset();
+    FNextName.clear();
+    FHasFile = true;
     FFileName = FileName;
+    FPositionSeconds = -1;
+    FDuration = 0;
+    emit Changed();
+}
+
+void TMediaPlayer::SetNextFileName(const std::string& FileName) {
+    if (FileName == FNextName)
+        return;
+    // Nothing plays, so nothing can follow; the next file given replaces whatever waits.
+    if (!FHasFile || !FMpv) {
+        FNextName.clear();
+        return;
+    }
+    // Everything but the file playing goes; mpv keeps that one even while it moves on to it.
+    const char* Clear[] = {"playlist-clear", nullptr};
+    Command(Clear);
+    FQueued.reset();
+    FNextName = FileName;
+    if (FileName.empty())
+        return;
+    const std::string Path = LocalPath(FileName);
+    const char* Args[] = {"loadfile", Path.c_str(), "append", nullptr};
+    Command(Args, QueueReply | ++FQueueRequest);
+    FQueued = TQueued{FileName, FQueueRequest, -1};
+}
+
+void TMediaPlayer::SetPaused(bool Value) {
+    if (!FHasFile || Value == FPaused)
+        return;
+    SetProperty("pause", Value ? "yes" : "no");
+    FPaused = Value;
+    emit Changed();
+}
+
+void TMediaPlayer::Stop() {
+    if (!FHasFile)
+        return;
+    const char* Args[] = {"stop", nullptr};
+    Command(Args);
+    EndCurrent();
+    FFollowing.reset();
+    FState = psStopped; // not an end: nothing is reported
+    emit Changed();
+}
+
+void TMediaPlayer::SeekBy(double Seconds) {
+    if (!FHasFile)
+        return;
+    const std::string Offset = std::to_string(Seconds);
+    const char* Args[] = {"seek", Offset.c_str(), "relative", nullptr};
+    Command(Args);
+    FSeekPending = true;
+}
+
+void TMediaPlayer::SeekTo(double Seconds) {
+    if (!FHasFile)
+        return;
+    const std::string Target = std::to_string(std::max(0.0, Seconds));
+    const char* Args[] = {"seek", Target.c_str(), "absolute", nullptr};
+    Command(Args);
+    FSeekPending = true;
+}
+
+double TMediaPlayer::Position() const {
+    if (!FHasFile)
+        return 0;
+    const std::string Text = MpvProperty("time-pos");
+    if (Text.empty())
+        return std::max(0, FPositionSeconds);
+    return std::strtod(Text.c_str(), nullptr);
+}
+
+void TMediaPlayer::SetVolume(int Value) {
+    if (!FMpv)
+        return;
+    FVolume = std::clamp(Value, 0, 100);
+    SetProperty("volume", std::to_string(FVolume));
+    emit Changed();
+}
+
+void TMediaPlayer::SetMuted(bool Value) {
+    if (!FMpv)
+        return;
+    FMuted = Value;
+    SetProperty("mute", Value ? "yes" : "no");
+    emit Changed();
 }
 
 std::string TMediaPlayer::MpvProperty(const char* Name) const {
@@ -211,19 +413,32 @@ std::string TMediaPlayer::MpvProperty(const char* Name) const {
     return Text;
 }
 
+void TMediaPlayer::EndCurrent() {
+    FCurrentEntry = -1;
+    FHasFile = false;
+    FQueued.reset();
+    FNextName.clear();
+    FPositionSeconds = -1;
+    FDuration = 0;
+}
+
 void TMediaPlayer::DrainEvents() {
+    if (!FMpv)
+        return;
+    bool Changes = false;
     for (;;) {
         const mpv_event* Event = Mpv().WaitEvent(FMpv, 0);
         if (Event->event_id == MPV_EVENT_NONE)
-            return;
+            break;
         // Copy out first: a handler that runs a nested loop (an error box) drains again, which
         // frees this event.
         const mpv_event_id Id = Event->event_id;
+        const std::uint64_t Reply = Event->reply_userdata;
         std::int64_t Entry = -1;
         int Reason = -1;
+        double Number = 0;
+        bool HasValue = false;
         if (Id == MPV_EVENT_COMMAND_REPLY) {
-            if (Event->reply_userdata != FRequest)
-                continue; // a loadfile that a later one has replaced
             Entry = Event->error < 0
                         ? -1
                         : ReplyEntry(*static_cast<const mpv_event_command*>(Event->data));
@@ -233,16 +448,39 @@ void TMediaPlayer::DrainEvents() {
             const auto* End = static_cast<const mpv_event_end_file*>(Event->data);
             Entry = End->playlist_entry_id;
             Reason = End->reason;
+        } else if (Id == MPV_EVENT_PROPERTY_CHANGE) {
+            const auto* Property = static_cast<const mpv_event_property*>(Event->data);
+            HasValue = Property->data != nullptr;
+            if (HasValue && Property->format == MPV_FORMAT_INT64)
+                Number = static_cast<double>(*static_cast<const std::int64_t*>(Property->data));
+            else if (HasValue && Property->format == MPV_FORMAT_DOUBLE)
+                Number = *static_cast<const double*>(Property->data);
+            else if (HasValue && Property->format == MPV_FORMAT_FLAG)
+                Number = *static_cast<const int*>(Property->data);
+            else
+                HasValue = false;
         }
 
         const auto Handle = [&] {
             switch (Id) {
             case MPV_EVENT_COMMAND_REPLY:
+                if (Reply != 0 && Reply == (QueueReply | FQueueRequest)) {
+                    // A refused file to follow leaves nothing waiting.
+                    if (FQueued && FQueued->Request == FQueueRequest)
+                        FQueued->Entry = Entry;
+                    break;
+                }
+                if (Reply == 0 || Reply != FRequest)
+                    break; // another command, or a loadfile that a later one has replaced
                 FCurrentEntry = Entry;
-                if (Entry < 0)
-                    FState = psStopped; // refused: nothing plays, and nothing is reported
-                else if (FLoadedEntry == Entry)
+                if (Entry < 0) {
+                    // Refused: nothing plays, and nothing is reported.
+                    FState = psStopped;
+                    EndCurrent();
+                    Changes = true;
+                } else if (FLoadedEntry == Entry) {
                     ChangeState(psPlaying);
+                }
                 break;
             case MPV_EVENT_START_FILE:
                 FLoadingEntry = Entry;
@@ -254,12 +492,63 @@ void TMediaPlayer::DrainEvents() {
                     ChangeState(psPlaying);
                 break;
             case MPV_EVENT_END_FILE:
-                if (Entry != FCurrentEntry)
+                if (Entry != FCurrentEntry || Entry < 0)
                     break; // the file a new one replaced, or a stale event of an earlier one
-                if (Reason == MPV_END_FILE_REASON_EOF)
+                Changes = true;
+                if (Reason == MPV_END_FILE_REASON_EOF) {
+                    // mpv goes on by itself to what waited in its playlist; the end report
+                    // decides whether that stays (it is asked for), goes (another file is
+                    // asked for), or is stopped (nothing is).
+                    const bool Waited = FQueued.has_value();
+                    if (FQueued && FQueued->Entry >= 0)
+                        FFollowing = FQueued;
+                    EndCurrent();
+                    const std::uint64_t Given = FGiven;
                     ChangeState(psStopped);
-                else
-                    FState = psStopped; // an error is never reported
+                    FFollowing.reset();
+                    if (Waited && FGiven == Given) {
+                        const char* Args[] = {"stop", nullptr};
+                        Command(Args);
+                    }
+                } else {
+                    // An error is never reported, and nothing follows it.
+                    const bool Waited = FQueued.has_value();
+                    EndCurrent();
+                    FState = psStopped;
+                    if (Waited) {
+                        const char* Args[] = {"stop", nullptr};
+                        Command(Args);
+                    }
+                }
+                break;
+            case MPV_EVENT_PLAYBACK_RESTART:
+                if (FSeekPending) {
+                    FSeekPending = false;
+                    emit Seeked(Position());
+                }
+                break;
+            case MPV_EVENT_PROPERTY_CHANGE:
+                Changes = true;
+                switch (Reply) {
+                case obTimePos:
+                    FPositionSeconds = HasValue ? static_cast<int>(Number) : -1;
+                    break;
+                case obDuration:
+                    FDuration = HasValue ? Number : 0;
+                    break;
+                case obPause:
+                    FPaused = HasValue && Number != 0;
+                    break;
+                case obVolume:
+                    if (HasValue)
+                        FVolume = static_cast<int>(std::lround(Number));
+                    break;
+                case obMute:
+                    FMuted = HasValue && Number != 0;
+                    break;
+                default:
+                    break;
+                }
                 break;
             default:
                 break;
@@ -272,6 +561,8 @@ void TMediaPlayer::DrainEvents() {
         else
             Handle();
     }
+    if (Changes)
+        emit Changed();
 }
 
 void TMediaPlayer::ChangeState(int NewState) {
@@ -279,6 +570,7 @@ void TMediaPlayer::ChangeState(int NewState) {
         return;
     const int OldState = FState;
     FState = NewState;
+    emit Changed();
     if (OnPlayStateChange)
         OnPlayStateChange(this, OldState, NewState);
 }

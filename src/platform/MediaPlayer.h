@@ -2,8 +2,11 @@
 
 #include "platform/NotifyEvent.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <future>
+#include <optional>
 #include <string>
 
 struct mpv_handle;
@@ -11,40 +14,90 @@ struct mpv_handle;
 /// The media player control, on libmpv: audio only, one instance for the run. Writing FileName
 /// starts that file at once, replacing the one playing. OnPlayStateChange reports 0 -> 2 when a
 /// file starts playing and 2 -> 0 when the file now playing has played to its end (never for a
-/// file that a new one replaces, never for an error, never for an earlier file), always on the
-/// user-interface thread.
+/// file that a new one replaces, never for a stop or an error, never for an earlier file),
+/// always on the user-interface thread.
+///
+/// The file that follows waits in mpv's own playlist (NextFileName), so the sound runs on from
+/// one song into the next. When the playing file ends, the next one starts by itself, and the
+/// 2 -> 0 report decides: a FileName written during it that names that next file adopts it as
+/// it plays; any other file replaces it; no file at all stops it.
 class TMediaPlayer : public QWidget {
     Q_OBJECT
 public:
     static constexpr int psStopped = 0;
     static constexpr int psPlaying = 2;
 
-    /// An idle player; libmpv starts once the screen holding the player is first drawn, or at
-    /// the first file given, whichever comes first. The audio output and device come from an
-    /// mpv-syntax file of the program's own, the first that exists of
+    /// An idle player; libmpv is loaded and started on a thread of its own once the screen
+    /// holding the player has been drawn and the user has pressed nothing for a moment, or
+    /// here at the first file given, whichever comes first. The audio output and device come from
+    /// an mpv-syntax file of the program's own, the first that exists of
     /// $XDG_CONFIG_HOME/tunla/mpv.conf (by default
     /// ~/.config/tunla/mpv.conf) and tunla/mpv.conf in each of $XDG_CONFIG_DIRS (by default
-    /// /etc/xdg), e.g. "audio-device=alsa/hdmi:CARD=PCH,DEV=0" or "ao=pulse"; that file cannot
-    /// turn on video, windows, scripts or network helpers.
+    /// /etc/xdg), e.g. "audio-device=alsa/hdmi:CARD=PCH,DEV=0" or "ao=pulse". Only the sound
+    /// options that MpvConfig allows are taken from it; it cannot turn on video, windows,
+    /// scripts or network helpers.
     explicit TMediaPlayer(QWidget* Parent = nullptr);
     /// Ends playback.
     ~TMediaPlayer() override;
 
-    /// Starts libmpv now if it has not started yet. Sets LC_NUMERIC to "C". Throws EPlayerError
-    /// when libmpv cannot be loaded or started.
+    /// Starts libmpv now if it has not started yet, waiting for a start already under way. Sets
+    /// LC_NUMERIC to "C". Throws EPlayerError when libmpv cannot be loaded or started.
     Q_INVOKABLE void Start();
+    /// Starts libmpv on a thread of its own, so the user-interface thread goes on meanwhile.
+    Q_INVOKABLE void StartInBackground();
+    bool Started() const { return FMpv != nullptr; }
 
     /// Plays a local file (a path, never read as a URL, a protocol or an option). Throws
     /// EPlayerError when the player cannot start or refuses it.
     void SetFileName(const std::string& FileName);
+    /// The file that follows the one playing when it ends by itself; empty for none. Throws
+    /// EPlayerError when the player refuses it.
+    void SetNextFileName(const std::string& FileName);
+    const std::string& NextFileName() const { return FNextName; }
+
     int PlayState() const { return FState; }
-    /// The file last given, as given, and how many files have been given so far.
+    /// Whether a file is current: loading, playing or paused.
+    bool HasFile() const { return FHasFile; }
+    bool Paused() const { return FPaused; }
+    /// Pauses or resumes the file playing; nothing without one.
+    void SetPaused(bool Value);
+    /// Ends the file playing now; nothing follows and no end is reported.
+    void Stop();
+    /// Seeks within the file playing, by an offset or to a position, in seconds.
+    void SeekBy(double Seconds);
+    void SeekTo(double Seconds);
+    /// Whole seconds into the file playing, as last observed (-1 before the first).
+    int PositionSeconds() const { return FPositionSeconds; }
+    /// The position now, read from the player, in seconds; 0 without a file.
+    double Position() const;
+    /// The length of the file playing, in seconds; 0 while unknown.
+    double Duration() const { return FDuration; }
+    /// The player's own volume, 0 to 100, and its mute switch.
+    int Volume() const { return FVolume; }
+    void SetVolume(int Value);
+    bool Muted() const { return FMuted; }
+    void SetMuted(bool Value);
+
+    /// The file last given, as given, and how many files have been given so far (a file taken
+    /// from the queue counts as given); how many of them were loaded anew.
     const std::string& FileName() const { return FFileName; }
-    std::uint64_t FileCount() const { return FRequest; }
+    /// mpv's playlist entry of the file now playing; -1 for none or not yet known.
+    std::int64_t CurrentEntry() const { return FCurrentEntry; }
+    std::uint64_t FileCount() const { return FGiven; }
+    std::uint64_t LoadCount() const { return FRequest; }
     /// One of mpv's properties as text, empty when it has none; for diagnostics. Throws nothing.
     std::string MpvProperty(const char* Name) const;
+    /// libmpv's handle once started, null before; for benchmarks that watch the same player.
+    mpv_handle* MpvHandle() const { return FMpv; }
 
     TEvent<int, int> OnPlayStateChange;
+
+signals:
+    /// The file, the play state, pausing, the length, the whole seconds played or the volume
+    /// changed.
+    void Changed();
+    /// The position jumped to Seconds (a seek).
+    void Seeked(double Seconds);
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -52,13 +105,40 @@ protected:
 
 private:
     Q_INVOKABLE void DrainEvents();
+    void StartWhenIdle();
+    Q_INVOKABLE void BackgroundStartDone();
+    void Adopt(mpv_handle* Handle);
     void ChangeState(int NewState);
+    void Command(const char* const* Args, std::uint64_t ReplyId = 0);
+    void SetProperty(const char* Name, const std::string& Value);
+    void EndCurrent();
+
+    /// A file given to follow, and its playlist entry once mpv has named it.
+    struct TQueued {
+        std::string Name;
+        std::uint64_t Request = 0;
+        std::int64_t Entry = -1;
+    };
 
     mpv_handle* FMpv = nullptr;
+    std::future<mpv_handle*> FStarting;
+    QTimer FIdleStart;
     std::int64_t FCurrentEntry = -1; // mpv's playlist entry id of the file now playing
     std::int64_t FLoadingEntry = -1; // the entry of mpv's last start-file event
     std::int64_t FLoadedEntry = -1;  // the entry of mpv's last file-loaded event
-    std::uint64_t FRequest = 0;      // the last loadfile sent
+    std::uint64_t FRequest = 0;      // the last loadfile sent that replaces
+    std::uint64_t FQueueRequest = 0; // the last loadfile sent that appends
+    std::uint64_t FGiven = 0;
     std::string FFileName;
+    std::string FNextName;
+    std::optional<TQueued> FQueued;    // waits in mpv's playlist behind the current file
+    std::optional<TQueued> FFollowing; // started by itself; the end report decides its fate
+    bool FHasFile = false;
+    bool FPaused = false;
+    bool FMuted = false;
+    bool FSeekPending = false;
     int FState = psStopped;
+    int FPositionSeconds = -1;
+    double FDuration = 0;
+    int FVolume = 100;
 };

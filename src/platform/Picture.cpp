@@ -21,8 +21,8 @@
 namespace {
 
 std::atomic<long long> DecodeCount{0};
-// Only the user-interface thread decodes; the size is a hook for tests and benchmarks.
-QSize LastDecodeSize;
+// Pictures are decoded on several threads; the size is a hook for tests and benchmarks.
+std::atomic<std::uint64_t> LastDecodeSize{0};
 
 // A progressive or arithmetic file can hold thousands of tiny scans, each a pass over the
 // whole picture; real encoders write about a dozen. The work is bounded too: a few hundred scans
@@ -229,7 +229,8 @@ QImage DecodeJpegPicture(const unsigned char* Data, std::size_t Size, QSize Targ
     TRawPicture Raw;
     if (!DecodeJpeg(Data, Size, Target.width(), Target.height(), Fit, &Raw))
         throw EPictureError(std::string("cannot decode picture: ") + Raw.Message);
-    LastDecodeSize = QSize(Raw.Width, Raw.Height);
+    LastDecodeSize = static_cast<std::uint64_t>(static_cast<std::uint32_t>(Raw.Width)) << 32 |
+                     static_cast<std::uint32_t>(Raw.Height);
 
     QImage Decoded(
         Raw.Pixels, Raw.Width, Raw.Height, static_cast<qsizetype>(Raw.Width) * 4,
@@ -340,5 +341,6 @@ long long PictureDecodeCount() {
 }
 
 QSize LastPictureDecodeSize() {
-    return LastDecodeSize;
+    const std::uint64_t Size = LastDecodeSize;
+    return {static_cast<int>(Size >> 32), static_cast<int>(Size & 0xffffffffu)};
 }

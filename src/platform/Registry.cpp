@@ -1,22 +1,14 @@
 #include "platform/Registry.h"
 
+#include "platform/ConfigFile.h"
 #include "platform/Exceptions.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <iostream>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
-
-// A settings file is a few lines; anything this big is not one, and reading it whole would let
-// a stray link to a huge file stall start-up.
-constexpr std::size_t MaxFileSize = 1 << 20;
 
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view Utf16Bom = "\xFF\xFE";
@@ -391,38 +383,6 @@ private:
     }
 };
 
-// The whole of a regular file of at most MaxFileSize bytes; nothing for anything else.
-std::optional<std::string> ReadSmallRegularFile(const std::string& FileName) {
-    // Non-blocking, so that a FIFO put in the file's place cannot hang start-up.
-    const int Fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (Fd < 0)
-        return std::nullopt;
-    struct TCloser {
-        int Fd;
-        ~TCloser() { ::close(Fd); }
-    } Closer{Fd};
-    struct stat Info {};
-    if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode) ||
-        static_cast<std::size_t>(Info.st_size) > MaxFileSize)
-        return std::nullopt;
-    std::string Text;
-    char Buffer[16384];
-    for (;;) {
-        const ssize_t Count = ::read(Fd, Buffer, sizeof Buffer);
-        if (Count < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (Count == 0)
-            break;
-        Text.append(Buffer, static_cast<std::size_t>(Count));
-        if (Text.size() > MaxFileSize) // grew while being read
-            return std::nullopt;
-    }
-    return Text;
-}
-
 std::string NormalKey(std::string_view Key) {
     while (!Key.empty() && Key.front() == '\\')
         Key.remove_prefix(1);
@@ -446,25 +406,7 @@ TRegFile ParseRegFile(const std::string& Text, const std::string& FileName) {
 }
 
 std::optional<std::string> FindSettingsFile() {
-    const char* Dirs = std::getenv("XDG_CONFIG_DIRS");
-    std::string_view List = Dirs && *Dirs ? Dirs : "/etc/xdg";
-    while (true) {
-        const std::size_t Colon = List.find(':');
-        const std::string_view Dir = List.substr(0, Colon);
-        // Relative entries are invalid in this variable and are ignored.
-        if (!Dir.empty() && Dir.front() == '/') {
-            std::string Candidate(Dir);
-            Candidate += "/tunla/tunla.reg";
-            struct stat Info {};
-            // Any kind of entry counts, so that one we cannot read refuses access rather than
-            // letting a later folder's file take its place.
-            if (::stat(Candidate.c_str(), &Info) == 0)
-                return Candidate;
-        }
-        if (Colon == std::string_view::npos)
-            return std::nullopt;
-        List.remove_prefix(Colon + 1);
-    }
+    return FirstExisting(XdgConfigDirs(), "tunla/tunla.reg");
 }
 
 TRegistry::TRegistry(std::optional<std::string> FileName)
@@ -474,7 +416,7 @@ bool TRegistry::OpenKeyReadOnly(const std::string& Key) {
     CloseKey();
     if (!FFileName)
         return false;
-    const auto Text = ReadSmallRegularFile(*FFileName);
+    const auto Text = ReadConfigFile(*FFileName);
     if (!Text)
         return false;
     TRegFile File = ParseRegFile(*Text, *FFileName);

@@ -31,7 +31,8 @@ struct TRegFile {
 /// Parses the text of a settings file. FileName only names the file in warnings.
 TRegFile ParseRegFile(const std::string& Text, const std::string& FileName);
 
-/// The settings file to read: the first tunla/tunla.reg in $XDG_CONFIG_DIRS that exists.
+/// The settings file to read: the first tunla/tunla.reg in $XDG_CONFIG_DIRS that exists in any
+/// form, even as a link to nothing or a file Tunla cannot read.
 std::optional<std::string> FindSettingsFile();
 
 /// A reader of one key under HKEY_LOCAL_MACHINE, as the registry reader of the original
@@ -44,7 +45,9 @@ public:
     TRegistry& operator=(const TRegistry&) = delete;
 
     /// True when the file can be read and holds the key's section (names match regardless of
-    /// case; leading and trailing backslashes are ignored). Never creates anything.
+    /// case; leading and trailing backslashes are ignored). A file that is not, after links, a
+    /// regular file of at most 1 MB refuses access, with a warning on standard error naming it.
+    /// Never creates anything.
     bool OpenKeyReadOnly(const std::string& Key);
     void CloseKey();
 

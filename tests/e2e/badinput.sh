@@ -27,8 +27,10 @@ trap unlock_and_clean EXIT
 # --- the collection ---------------------------------------------------------------------
 
 mkdir -p "$Music"
-# At the root, entries that must never become artists: a FIFO, a link loop, a hidden folder.
+# At the root, entries that must never become artists: a FIFO, a link loop, a hidden folder, a
+# plain file.
 mkfifo "$Music/00 fifo"
+echo "not a folder" >"$Music/00 plain file"
 ln -s "00 loop b" "$Music/00 loop a"
 ln -s "00 loop a" "$Music/00 loop b"
 mkdir "$Music/.hidden"
@@ -40,12 +42,14 @@ song() { # song PATH: a real 1 s song, copied rather than encoded again
 }
 make_cover "$E2E_TMP/red.jpg" red
 
-# 01: a good artist, a good album with a cover and one without.
+# 01: a good artist, a good album with a cover and one without, and the artist's own picture,
+# which is no album.
 Good="$Music/01 Good/01 First"
 song "$Good/01 One.mp3"
 song "$Good/02 Two.mp3"
 cp "$E2E_TMP/red.jpg" "$Good/Folder.jpg"
 song "$Music/01 Good/02 Second/01 Only.mp3"
+cp "$E2E_TMP/red.jpg" "$Music/01 Good/Folder.jpg"
 
 # 02: covers of every odd kind, each album with one good song. The first page holds covers that must
 # show nothing; the second, odd but good ones between a folder and a link loop.
@@ -97,8 +101,7 @@ song "$Music/04 $Cafe/$Cafe/$Cafe.mp3"
 song "$Music/05 $Break/$Break/$Break.mp3"
 song "$Music/06 ${Long}n/$Long.mp3/$Long.mp3" # every one of the three names 255 bytes
 
-# 07 to 09: an artist that is a plain file, an empty one, an unreadable one.
-echo "not a folder" >"$Music/07 plain file"
+# 08, 09: an empty artist, an unreadable one.
 mkdir "$Music/08 empty"
 song "$Music/09 unreadable/Album/Song.mp3"
 lock "$Music/09 unreadable"
@@ -203,6 +206,7 @@ key Return frmPlayAlbum
 plays "$Good/01 One.mp3"
 closes frmPlayAlbum
 key Right frmAlbumList
+key Right frmAlbumList # stays: the picture beside the albums has no tile
 shows Return frmAlbumList frmPlayAlbum
 plays "$Music/01 Good/02 Second/01 Only.mp3"
 closes frmPlayAlbum
@@ -288,15 +292,13 @@ for Name in "04 $Cafe/$Cafe/$Cafe.mp3" "05 $Break/$Break/$Break.mp3" \
     closes frmAlbumList
 done
 
-# 07, 08: no albums, and every key on the empty grid is harmless.
-for _ in "07 plain file" "08 empty"; do
-    key Down frmArtistList
-    shows Return frmArtistList frmAlbumList
-    for Key in Right Down Left Up Return; do
-        no_album "$Key"
-    done
-    closes frmAlbumList
+# 08: no albums, and every key on the empty grid is harmless.
+key Down frmArtistList
+shows Return frmArtistList frmAlbumList
+for Key in Right Down Left Up Return; do
+    no_album "$Key"
 done
+closes frmAlbumList
 
 # 09: an unreadable artist has no albums, unless root reads it all the same.
 key Down frmArtistList

@@ -158,3 +158,10 @@ open_first_album() {
     press Return frmAlbumList
     wait_until 10 is_viewable frmPlayAlbum || fail "Enter on the cover did not open the album screen"
 }
+
+# check_log: the program's standard error holds no report of a sanitizer (the tests also run
+# against a build with AddressSanitizer and UndefinedBehaviorSanitizer).
+check_log() {
+    ! grep -Eq "ERROR: AddressSanitizer|runtime error:|LeakSanitizer" "$E2E_TMP/program.log" ||
+        fail "sanitizer report: $(head -n 60 "$E2E_TMP/program.log")"
+}

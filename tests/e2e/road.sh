@@ -6,7 +6,8 @@ source "$(dirname "$0")/lib.bash"
 start_xvfb
 Music="$E2E_TMP/music"
 Album="$Music/Artist/Album"
-make_song "$Album/01 First.mp3" 2
+# Long enough that the player, which opens the next song ahead of the end, has not yet.
+make_song "$Album/01 First.mp3" 5
 make_song "$Album/02 Second.wma" 2
 make_song "$Album/03 Third.mp3" 1
 make_cover "$Album/Folder.jpg" red

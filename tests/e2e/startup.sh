@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The program comes up with its main window centred on a 1024 x 768 screen, and Escape there
-# ends it with exit code 0.
+# The program comes up with its main window centred on a 1024 x 768 screen, its windows carry
+# the program's icon, and Escape there ends it with exit code 0.
 source "$(dirname "$0")/lib.bash"
 
 start_xvfb
@@ -20,6 +20,18 @@ grep -Eq "Height: +600$" <<<"$Geometry" || fail "not 600 high: $Geometry"
 for Screen in frmArtistList frmAlbumList frmPlayAlbum; do
     ! is_viewable "$Screen" || fail "$Screen is on view at start-up"
 done
+
+# The icon is given once the first screen is out; a screen shown later has it from the start.
+has_icon() {
+    local Id
+    Id=$(window_of "$1")
+    [[ -n $Id ]] && xprop -id "$Id" _NET_WM_ICON | grep -q "Icon (64 x 64)"
+}
+wait_until 5 has_icon frmTunlaMainForm || fail "the main window has no icon"
+press Return frmTunlaMainForm
+wait_until 10 is_viewable frmArtistList || fail "MUSIC did not open the artist list"
+has_icon frmArtistList || fail "the artist list has no icon"
+press Escape frmArtistList
 
 press Escape frmTunlaMainForm
 wait_exit 5

@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/Image.h"
+#include "platform/PictureLoader.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -14,6 +15,12 @@ namespace {
 constexpr QRgb Blue = 0xFF3080C0;
 constexpr QRgb Orange = 0xFFE08020;
 constexpr QRgb Green = 0xFF10A040; // the parent's own colour
+
+// Counts a control's OnLoad calls.
+struct TCounter {
+    int* Loads;
+    void Count(QObject*) { ++*Loads; }
+};
 
 bool Near(QRgb A, QRgb B) {
     return std::abs(qRed(A) - qRed(B)) <= 12 && std::abs(qGreen(A) - qGreen(B)) <= 12 &&
@@ -62,45 +69,83 @@ TEST_F(ImageTest, FailedLoadKeepsThePictureShownBefore) {
 
     EXPECT_THROW(Image->LoadFromFile(Dir.At("none/Folder.jpg")), EPictureError);
     EXPECT_THROW(Image->LoadFromFile(Cut), EPictureError);
-    EXPECT_THROW(Image->LoadFromFileDeferred(Dir.At("none/Folder.jpg")), EPictureError);
     EXPECT_THROW(Image->LoadFromResource(":/backgrounds/none.jpg"), EPictureError);
     EXPECT_EQ(Image->Bitmap().cacheKey(), Before);
     EXPECT_TRUE(Near(Shown(150, 150), Blue));
 }
 
-TEST_F(ImageTest, DeferredLoadDecodesWhenDrawn) {
+TEST_F(ImageTest, LoadOffTheThreadDecodesAtTheDrawnSize) {
     Image->SetStretch(true);
     Image->LoadFromFile(Jpeg("old/Folder.jpg", 64, 64, Orange));
-    const qint64 Old = Image->Bitmap().cacheKey();
-    Image->LoadFromFileDeferred(Jpeg("a/Folder.jpg", 1600, 1600, Blue));
-    EXPECT_TRUE(Image->DecodePending());
+    int Loads = 0;
+    TCounter Counter{&Loads};
+    Image->OnLoad = TNotifyEvent(&Counter, &TCounter::Count);
+    Image->LoadFromFileAsync(Jpeg("a/Folder.jpg", 1600, 1600, Blue));
+    EXPECT_TRUE(Image->LoadPending());
     EXPECT_TRUE(Image->HasPicture());
-    // The picture shown before stays until the new one is decoded.
-    EXPECT_EQ(Image->Bitmap().cacheKey(), Old);
+    // The picture shown before goes at once: it belongs to something else.
+    EXPECT_TRUE(Image->Bitmap().isNull());
 
+    ASSERT_TRUE(WaitFor([&] { return !Image->LoadPending(); }));
+    EXPECT_EQ(Loads, 1);
     EXPECT_TRUE(Near(Shown(150, 150), Blue));
-    EXPECT_FALSE(Image->DecodePending());
     EXPECT_EQ(Image->Bitmap().size(), Device({300, 300}));
     // Decoded at a reduced scale, never at its full 1600 x 1600.
     EXPECT_LT(LastPictureDecodeSize().width(), 1600);
     EXPECT_GE(LastPictureDecodeSize().width(), Image->Bitmap().width());
 }
 
-TEST_F(ImageTest, DeferredPictureThatCannotBeDecodedLeavesThePictureShownBefore) {
+TEST_F(ImageTest, PictureThatCannotBeLoadedShowsNothing) {
     const std::string Bytes = JpegBytes(64, 64, Blue);
-    const std::string Cut = Dir.WriteFile("cut/Folder.jpg", Bytes.substr(0, Bytes.size() / 2));
-    Image->LoadFromFileDeferred(Cut);
-    EXPECT_TRUE(Image->DecodePending());
-    EXPECT_NO_THROW(Image->Decode());
-    EXPECT_FALSE(Image->DecodePending());
-    EXPECT_FALSE(Image->HasPicture());
-    EXPECT_TRUE(Near(Shown(10, 10), Green));
-
+    const std::string Cases[] = {
+        Dir.WriteFile("cut/Folder.jpg", Bytes.substr(0, Bytes.size() / 2)),
+        Dir.At("none/Folder.jpg"),
+        Dir.WriteFile("png/Folder.png", Bytes),
+        Dir.WriteFile("empty/Folder.jpg"),
+    };
     Image->SetStretch(true);
-    Image->LoadFromFile(Jpeg("old/Folder.jpg", 64, 64, Orange));
-    Image->LoadFromFileDeferred(Cut);
-    EXPECT_NO_THROW(Image->Decode());
-    EXPECT_TRUE(Near(Shown(150, 150), Orange));
+    for (const std::string& File : Cases) {
+        SCOPED_TRACE(File);
+        int Loads = 0;
+        TCounter Counter{&Loads};
+        Image->OnLoad = TNotifyEvent(&Counter, &TCounter::Count);
+        Image->LoadFromFile(Jpeg("old/Folder.jpg", 64, 64, Orange));
+        Image->LoadFromFileAsync(File);
+        ASSERT_TRUE(WaitFor([&] { return !Image->LoadPending(); }));
+        EXPECT_EQ(Loads, 1);
+        EXPECT_FALSE(Image->HasPicture());
+        EXPECT_TRUE(Near(Shown(150, 150), Green));
+        Image->OnLoad = TNotifyEvent();
+    }
+}
+
+// A load replaced by another, by Clear or by the control's end never shows, however late its
+// result comes.
+TEST_F(ImageTest, ReplacedLoadNeverShows) {
+    Image->SetStretch(true);
+    const std::string Slow =
+        Dir.WriteFile("slow/Folder.jpg", JpegBytes(4000, 4000, Orange, TJpegKind::Progressive));
+    const std::string Fast = Jpeg("fast/Folder.jpg", 64, 64, Blue);
+    const auto Settle = [] {
+        EXPECT_TRUE(WaitFor([] { return PictureLoader::Outstanding() == 0; }));
+        QCoreApplication::processEvents();
+    };
+
+    Image->LoadFromFileAsync(Slow);
+    Image->LoadFromFileAsync(Fast);
+    Settle();
+    EXPECT_TRUE(Near(Shown(150, 150), Blue));
+
+    Image->LoadFromFileAsync(Slow);
+    Image->Clear();
+    Settle();
+    EXPECT_FALSE(Image->HasPicture());
+    EXPECT_TRUE(Near(Shown(150, 150), Green));
+
+    auto* Gone = new TImage(&Parent);
+    Gone->LoadFromFileAsync(Slow);
+    delete Gone;
+    Settle();
 }
 
 TEST_F(ImageTest, PictureIsDrawnFromTheTopLeftAsTheFlagsSay) {
@@ -147,16 +192,4 @@ TEST_F(ImageTest, ResourceBackgroundLoadsAtItsOwnSize) {
     Image->Clear();
     EXPECT_FALSE(Image->HasPicture());
     EXPECT_TRUE(Image->Resource().isEmpty());
-}
-
-// Drawing does not wait for a picture that decodes when idle: it follows a turn of the loop
-// later.
-TEST_F(ImageTest, PictureThatDecodesWhenIdleFollowsTheFirstDrawing) {
-    Image->SetStretch(true);
-    Image->SetDecodeWhenIdle(true);
-    Image->LoadFromFileDeferred(Jpeg("a/Folder.jpg", 64, 64, Blue));
-    (void)Parent.grab();
-    EXPECT_TRUE(Image->DecodePending());
-    EXPECT_TRUE(WaitFor([&] { return !Image->DecodePending(); }));
-    EXPECT_TRUE(Near(Shown(150, 150), Blue));
 }

@@ -26,26 +26,6 @@ void Settle(int Ms = 1200) {
     WaitFor([] { return false; }, Ms);
 }
 
-// Sets an environment variable for one test and puts the old value back.
-class TEnvVar {
-public:
-    TEnvVar(const char* Name, const std::string& Value)
-        : FName(Name), FHad(qEnvironmentVariableIsSet(Name)), FOld(qgetenv(Name)) {
-        qputenv(Name, QByteArray::fromStdString(Value));
-    }
-    ~TEnvVar() {
-        if (FHad)
-            qputenv(FName, FOld);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    bool FHad;
-    QByteArray FOld;
-};
-
 class TCurrentDir {
 public:
     explicit TCurrentDir(const std::string& Path) : FOld(QDir::currentPath()) {
@@ -88,8 +68,8 @@ protected:
     MediaPlayerTest() { WriteConfig("ao=null\n"); }
     void WriteConfig(const std::string& Text) { FConfig.WriteFile("tunla/mpv.conf", Text); }
 
-    TMediaPlayer& NewPlayer() {
-        Player = std::make_unique<TMediaPlayer>();
+    TMediaPlayer& NewPlayer(QWidget* Parent = nullptr) {
+        Player = std::make_unique<TMediaPlayer>(Parent);
         Player->OnPlayStateChange = TEvent<int, int>(this, &MediaPlayerTest::StateChanged);
         return *Player;
     }
@@ -177,6 +157,94 @@ TEST_F(MediaPlayerTest, SongAfterSongFromTheEndReport) {
     WaitForChanges(4);
     Settle(300);
     EXPECT_EQ(Changes, (TChanges{{0, 2}, {2, 0}, {0, 2}, {2, 0}}));
+}
+
+// The file that follows waits in mpv's playlist; at the end report the target decides: asking
+// for that file keeps it playing without loading it again, asking for another replaces it,
+// asking for none stops it. Either way each file is reported once started and once ended.
+TEST_F(MediaPlayerTest, QueuedFileFollowsOnlyWhenTheEndReportAsksForIt) {
+    const std::string Next = Songs->Mp3, Other = Songs->Wma;
+    const struct {
+        const char* Title;
+        std::string Queued;   // given after the first file
+        bool EmptiedAgain;    // the queue emptied before the end
+        std::string AskedFor; // at the first end report; empty: nothing
+        TChanges Expected;
+        std::uint64_t Loads;
+        std::string PlaysLast;
+    } Cases[] = {
+        {"adopted", Next, false, Next, {{0, 2}, {2, 0}, {0, 2}, {2, 0}}, 1, Next},
+        {"another file replaces it",
+         Next,
+         false,
+         Other,
+         {{0, 2}, {2, 0}, {0, 2}, {2, 0}},
+         2,
+         Other},
+        {"nothing asked for stops it", Next, false, "", StartAndEnd, 1, Songs->Short},
+        {"emptied queue", Next, true, "", StartAndEnd, 1, Songs->Short},
+        {"nothing queued", "", false, Next, {{0, 2}, {2, 0}, {0, 2}, {2, 0}}, 2, Next},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Title);
+        NewPlayer();
+        AfterChange = [&](int, int NewState) {
+            if (NewState == TMediaPlayer::psStopped && Changes.size() == 2 &&
+                !Case.AskedFor.empty())
+                Player->SetFileName(Case.AskedFor);
+        };
+        Player->SetFileName(Songs->Short);
+        Player->SetNextFileName(Case.Queued);
+        EXPECT_EQ(Player->NextFileName(), Case.Queued);
+        if (Case.EmptiedAgain)
+            Player->SetNextFileName("");
+        WaitForChanges(Case.Expected.size(), 8000);
+        Settle();
+        EXPECT_EQ(Changes, Case.Expected);
+        EXPECT_EQ(Player->LoadCount(), Case.Loads);
+        EXPECT_EQ(Player->FileName(), Case.PlaysLast);
+        EXPECT_EQ(Player->PlayState(), TMediaPlayer::psStopped);
+        EXPECT_FALSE(Player->HasFile());
+        // Whatever waited is gone once the player is idle again.
+        EXPECT_EQ(Player->MpvProperty("idle-active"), "yes");
+        AfterChange = nullptr;
+        Changes.clear();
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// Pause keeps the position, a stop ends the file without an end report and drops what waited,
+// and nothing of it acts without a file.
+TEST_F(MediaPlayerTest, PauseSeekAndStop) {
+    NewPlayer();
+    Player->SetPaused(true);
+    Player->Stop();
+    Player->SeekBy(10);
+    EXPECT_FALSE(Player->Paused());
+    Player->SetFileName(Songs->Long);
+    Player->SetNextFileName(Songs->Mp3);
+    ASSERT_TRUE(WaitForChanges(1));
+    Player->SeekTo(2);
+    ASSERT_TRUE(WaitFor([&] { return Player->PositionSeconds() >= 2; }));
+    Player->SetPaused(true);
+    ASSERT_TRUE(WaitFor([&] { return Player->MpvProperty("pause") == "yes"; }));
+    const double Held = Player->Position();
+    Settle(600);
+    EXPECT_NEAR(Player->Position(), Held, 0.05);
+    EXPECT_TRUE(Player->Paused());
+    Player->SetPaused(false);
+    Player->Stop();
+    Settle(600);
+    EXPECT_EQ(Changes, (TChanges{{0, 2}}));
+    EXPECT_FALSE(Player->HasFile());
+    EXPECT_EQ(Player->NextFileName(), "");
+    EXPECT_EQ(Player->MpvProperty("idle-active"), "yes");
+    // A new file plays unpaused, even after a pause.
+    Player->SetPaused(true);
+    Player->SetFileName(Songs->Short);
+    WaitForChanges(3);
+    EXPECT_FALSE(Player->Paused());
+    EXPECT_TRUE(Errors.Texts.empty());
 }
 
 TEST_F(MediaPlayerTest, ExceptionFromTheTargetIsShownAndPlaybackGoesOn) {
@@ -346,4 +414,27 @@ TEST_F(MediaPlayerTest, StartsOnceItsScreenIsDrawn) {
     EXPECT_EQ(Held->MpvProperty("idle-active"), "");
     Screen.show();
     EXPECT_TRUE(WaitFor([&] { return Held->MpvProperty("idle-active") == "yes"; }));
+}
+
+// libmpv loads on a thread of its own; a file asked for meanwhile waits for it and plays.
+TEST_F(MediaPlayerTest, FileGivenWhileTheBackgroundStartRunsPlaysOnceReady) {
+    for (const bool Drawn : {false, true}) {
+        SCOPED_TRACE(Drawn);
+        QWidget Screen;
+        Screen.resize(200, 100);
+        NewPlayer(&Screen);
+        if (Drawn) {
+            Screen.show();
+            ASSERT_TRUE(WaitFor([&] { return Player->MpvProperty("idle-active") == "yes"; }));
+        } else {
+            Player->StartInBackground();
+        }
+        Player->SetFileName(Songs->Short);
+        EXPECT_TRUE(Player->Started());
+        WaitForChanges(2);
+        EXPECT_EQ(Changes, StartAndEnd);
+        Player.reset();
+        Changes.clear();
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
 }

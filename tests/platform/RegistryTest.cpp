@@ -3,11 +3,13 @@
 #include "TestSupport.h"
 #include "platform/Exceptions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -307,6 +309,67 @@ TEST_F(SettingsFileTest, TakesTheFirstThatExistsInSearchOrder) {
         EXPECT_EQ(FindSettingsFile(), Case.File) << Case.Dirs;
         TRegistry Registry;
         EXPECT_EQ(MusicRoot(Registry), Case.Root) << Case.Dirs;
+    }
+}
+
+// The first folder's name exists in some form that cannot be read: it is the settings file all
+// the same, with a warning, and the second folder's good file never takes its place.
+TEST_F(SettingsFileTest, ANameThatExistsIsTheFileEvenWhenItCannotBeRead) {
+    const std::string First = FDir.MakeDir("first");
+    const std::string Second = FDir.MakeDir("second");
+    FDir.WriteFile("second/tunla/tunla.reg", Key + "\"MusicRoot\"=\"/second\"\n");
+    const std::string Good = Key + "\"MusicRoot\"=\"/first\"\n";
+    const std::string Name = First + "/tunla/tunla.reg";
+    const QString Target = QString::fromStdString(Name);
+    const auto Link = [&](const std::string& To) {
+        ASSERT_TRUE(QFile::link(QString::fromStdString(To), Target));
+    };
+    const auto Sized = [&](std::size_t Size) {
+        QFile File(Target);
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+        // A comment line up to 1 MB, then a hole, not 100 MB written.
+        File.write((Good + std::string((1 << 20) - Good.size(), ';')).c_str());
+        ASSERT_TRUE(File.resize(static_cast<qint64>(Size)));
+    };
+    const struct {
+        const char* Situation;
+        std::function<void()> Make;
+        std::string Root;
+        std::string Warning; // after "tunla: <file>: "
+    } Cases[] = {
+        {"missing: the next folder's", [] {}, "/second", ""},
+        {"a link to a good file", [&] { Link(FDir.WriteFile("elsewhere.reg", Good)); }, "/first",
+         ""},
+        {"exactly 1 MB", [&] { Sized(1 << 20); }, "/first", ""},
+        {"a link to nothing", [&] { Link(FDir.At("nothing.reg")); }, ".", "a link to nothing"},
+        {"a loop of links",
+         [&] {
+             Link(First + "/tunla/loop");
+             ASSERT_TRUE(QFile::link(Target, QString::fromStdString(First + "/tunla/loop")));
+         },
+         ".", "a loop of links"},
+        {"1 MB and a byte", [&] { Sized((1 << 20) + 1); }, ".", "bigger than 1048576 bytes"},
+        {"100 MB", [&] { Sized(100 << 20); }, ".", "bigger than 1048576 bytes"},
+        {"a FIFO", [&] { ASSERT_EQ(QProcess::execute("mkfifo", {Target}), 0); }, ".",
+         "a FIFO, not a file"},
+        {"a folder", [&] { FDir.MakeDir("first/tunla/tunla.reg"); }, ".", "a folder, not a file"},
+        {"a link to a device", [&] { Link("/dev/zero"); }, ".", "a device, not a file"},
+    };
+    SetDirs(First + ":" + Second);
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Situation);
+        QDir(QString::fromStdString(First)).removeRecursively();
+        FDir.MakeDir("first/tunla");
+        Case.Make();
+        const bool Missing = Case.Warning.empty() && Case.Root == "/second";
+        EXPECT_EQ(FindSettingsFile(), Missing ? Second + "/tunla/tunla.reg" : Name);
+        ::testing::internal::CaptureStderr();
+        TRegistry Registry;
+        EXPECT_EQ(MusicRoot(Registry), Case.Root);
+        const std::string Warnings = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Warnings, Case.Warning.empty()
+                                ? ""
+                                : "tunla: " + Name + ": " + Case.Warning + ", ignored\n");
     }
 }
 

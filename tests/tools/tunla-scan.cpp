@@ -1,5 +1,6 @@
-// Prints a folder as the music library sees it: the entries that count, in the order the
-// library gets them, folders marked with a trailing "/". Names are written as their raw bytes.
+// Prints a folder as the music library sees it: the entries that come through, in the order the
+// library gets them, folders marked with a trailing "/" (only those can be artists or albums).
+// Names are written as their raw bytes.
 
 #include "platform/FolderListing.h"
 

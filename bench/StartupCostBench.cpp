@@ -1,0 +1,61 @@
+#include "StartupCostBench.h"
+
+#include "BenchSupport.h"
+#include "ChildRun.h"
+#include "XServer.h"
+
+#include <cstdio>
+
+namespace {
+
+// Enough artists for a small collection; the main screen lists none of them.
+constexpr int Artists = 300;
+
+} // namespace
+
+void StartupCostBench() {
+    if (!BenchSelected("startup"))
+        return;
+    const TChildSettings Settings(Artists);
+    TXServer X;
+    const std::string Programs[] = {BuiltProgram("tunla"), BuiltProgram("tunla-bench-samework")};
+    TChildEnv Offscreen = Settings.Env(), OnX = Settings.Env();
+    Offscreen.emplace_back("QT_QPA_PLATFORM", "offscreen");
+    OnX.emplace_back("QT_QPA_PLATFORM", "xcb");
+    OnX.emplace_back("DISPLAY", X.Display());
+    const TChildEnv* Platforms[] = {&Offscreen, &OnX};
+
+    // [program][platform]: the four runs of a round go in turn, each round starting elsewhere.
+    std::vector<double> Ms[2][2], Kb[2][2];
+    for (int Rep = 0; Rep < 21; ++Rep)
+        for (int K = 0; K < 4; ++K) {
+            const int Which = (K + Rep) % 4, Program = Which % 2, Platform = Which / 2;
+            const TFirstPaint Run = RunToFirstPaint(Programs[Program], *Platforms[Platform], 10000);
+            if (Rep == 0)
+                continue; // warm-up: the page cache
+            Ms[Program][Platform].push_back(Run.Ms);
+            Kb[Program][Platform].push_back(static_cast<double>(Run.MaxRssKb));
+        }
+    const char* PlatformName[] = {"offscreen", "Xvfb"};
+    for (int Platform = 0; Platform < 2; ++Platform)
+        std::fprintf(stderr,
+                     "start-up to first paint (%s): tunla %.2f ms, %.0f KiB peak; same-work "
+                     "program %.2f ms, %.0f KiB peak\n",
+                     PlatformName[Platform], Median(Ms[0][Platform]), Median(Kb[0][Platform]),
+                     Median(Ms[1][Platform]), Median(Kb[1][Platform]));
+    PrintFigure("startup-cost-vs-same-work", Median(Ms[0][0]) / Median(Ms[1][0]));
+    PrintFigure("startup-cost-vs-same-work-xvfb", Median(Ms[0][1]) / Median(Ms[1][1]));
+
+    // The program has loaded its player by then; the same-work program has nothing to load.
+    std::vector<double> Peak[2];
+    for (int Rep = 0; Rep < 4; ++Rep)
+        for (int K = 0; K < 2; ++K) {
+            const int Program = (K + Rep) % 2;
+            Peak[Program].push_back(
+                static_cast<double>(PeakRssAfter(Programs[Program], OnX, 2000)));
+        }
+    std::fprintf(stderr,
+                 "peak memory 2 s after the start (Xvfb): tunla %.0f KiB, same-work %.0f KiB\n",
+                 Median(Peak[0]), Median(Peak[1]));
+    PrintFigure("startup-memory-vs-same-work", Median(Peak[0]) / Median(Peak[1]));
+}

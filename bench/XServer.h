@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+struct _XDisplay;
+
+/// An X server of the benchmark's own (Xvfb, one 1024 x 768 screen, no window manager) for the
+/// programs it runs, and a connection to it that watches the focus and types keys as a keyboard
+/// does. The server ends when this is destroyed.
+class TXServer {
+public:
+    /// Throws std::runtime_error when the server does not start or answer.
+    TXServer();
+    ~TXServer();
+    TXServer(const TXServer&) = delete;
+    TXServer& operator=(const TXServer&) = delete;
+
+    /// The value of DISPLAY for programs run under it.
+    const std::string& Display() const { return FDisplay; }
+    /// Whether the window that holds the input focus is named Name.
+    bool FocusIsOn(const std::string& Name);
+    /// Presses and releases Return through XTEST, as a keyboard would, and sends them at once.
+    void PressReturn();
+
+private:
+    pid_t FPid = -1;
+    std::string FDisplay;
+    _XDisplay* FConnection = nullptr;
+};

@@ -1,0 +1,156 @@
+#include "platform/PictureLoader.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+void StopLoader();
+
+struct TRequest {
+    PictureLoader::TTicket Ticket;
+    QObject* Receiver;
+    std::string FileName;
+    QSize Target;
+    TFit Fit;
+    PictureLoader::TDone Done;
+};
+
+// Decodes are independent, so a few run side by side; each progressive picture of 100
+// megapixels holds a few hundred MB while it is decoded, so not many.
+constexpr unsigned WorkerCount = 3;
+
+class TLoader {
+public:
+    PictureLoader::TTicket Load(TRequest Request, bool Urgent) {
+        std::lock_guard Lock(FMutex);
+        StartWorkers();
+        Request.Ticket = ++FLastTicket;
+        FLive.insert(Request.Ticket);
+        const PictureLoader::TTicket Ticket = Request.Ticket;
+        if (Urgent)
+            FQueue.push_front(std::move(Request));
+        else
+            FQueue.push_back(std::move(Request));
+        FWake.notify_one();
+        return Ticket;
+    }
+
+    void Cancel(PictureLoader::TTicket Ticket) {
+        std::lock_guard Lock(FMutex);
+        if (FLive.erase(Ticket) == 0)
+            return;
+        const auto It = std::find_if(FQueue.begin(), FQueue.end(),
+                                     [Ticket](const TRequest& R) { return R.Ticket == Ticket; });
+        if (It != FQueue.end())
+            FQueue.erase(It);
+    }
+
+    int Outstanding() {
+        std::lock_guard Lock(FMutex);
+        return static_cast<int>(FLive.size());
+    }
+
+    // Before the application object goes: no result may be posted after it.
+    void Stop() {
+        {
+            std::lock_guard Lock(FMutex);
+            FStopping = true;
+            FQueue.clear();
+            FLive.clear();
+            FWake.notify_all();
+        }
+        for (std::thread& Worker : FWorkers)
+            Worker.join();
+        FWorkers.clear();
+        FStopping = false;
+    }
+
+private:
+    void StartWorkers() {
+        if (!FWorkers.empty())
+            return;
+        qAddPostRoutine(StopLoader);
+        for (unsigned I = 0; I < WorkerCount; ++I)
+            FWorkers.emplace_back([this] { Work(); });
+    }
+
+    void Work() {
+        // Below the user-interface thread and the player's: on a machine of few cores a key or
+        // the start of a song does not wait for a cover.
+        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+        std::unique_lock Lock(FMutex);
+        for (;;) {
+            FWake.wait(Lock, [this] { return FStopping || !FQueue.empty(); });
+            if (FStopping)
+                return;
+            TRequest Request = std::move(FQueue.front());
+            FQueue.pop_front();
+            Lock.unlock();
+            QImage Picture;
+            try {
+                Picture = LoadPicture(Request.FileName, Request.Target, Request.Fit);
+            } catch (const std::exception&) {
+                // Reported as no picture.
+            }
+            Lock.lock();
+            // Posted under the lock, so a cancel that returned (as a receiver's destructor
+            // does) is never followed by a post to it.
+            if (FLive.erase(Request.Ticket) == 0)
+                continue;
+            QMetaObject::invokeMethod(
+                Request.Receiver,
+                [Done = std::move(Request.Done), Ticket = Request.Ticket,
+                 Picture = std::move(Picture)]() mutable { Done(Ticket, std::move(Picture)); },
+                Qt::QueuedConnection);
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::deque<TRequest> FQueue;
+    std::unordered_set<PictureLoader::TTicket> FLive; // queued or being decoded
+    std::vector<std::thread> FWorkers;
+    PictureLoader::TTicket FLastTicket = 0;
+    bool FStopping = false;
+};
+
+// Never destroyed: the workers are stopped with the application object, before the statics go.
+TLoader& Loader() {
+    static TLoader* Instance = new TLoader;
+    return *Instance;
+}
+
+void StopLoader() {
+    Loader().Stop();
+}
+
+} // namespace
+
+namespace PictureLoader {
+
+TTicket Load(QObject* Receiver, const std::string& FileName, QSize Target, TFit Fit, TDone Done,
+             bool Urgent) {
+    return Loader().Load({0, Receiver, FileName, Target, Fit, std::move(Done)}, Urgent);
+}
+
+void Cancel(TTicket Ticket) {
+    if (Ticket != 0)
+        Loader().Cancel(Ticket);
+}
+
+int Outstanding() {
+    return Loader().Outstanding();
+}
+
+} // namespace PictureLoader

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Picture.h"
+
+#include <QImage>
+#include <QSize>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QObject;
+
+/// Reads and decodes picture files on worker threads, so that no decode holds the
+/// user-interface thread. Each result goes back to the thread of the request's receiver
+/// through its event loop, once; nothing else crosses between the threads but the locked
+/// queue of requests.
+namespace PictureLoader {
+
+using TTicket = std::uint64_t;
+/// Runs on the receiver's thread: the picture decoded at Target as Fit says, or a null image
+/// when the file cannot be read or decoded.
+using TDone = std::function<void(TTicket Ticket, QImage Picture)>;
+
+/// Queues a load and returns its ticket (never 0). Urgent loads go before every load that
+/// waits. Done never runs once the load is cancelled or Receiver is destroyed.
+TTicket Load(QObject* Receiver, const std::string& FileName, QSize Target, TFit Fit, TDone Done,
+             bool Urgent = false);
+/// Cancels a load that has not reported yet; a load being decoded is decoded to its end and
+/// then dropped. Ticket 0 and finished loads are ignored.
+void Cancel(TTicket Ticket);
+/// The number of loads queued or being decoded (for tests and benchmarks).
+int Outstanding();
+
+} // namespace PictureLoader

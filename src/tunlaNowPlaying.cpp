@@ -1,0 +1,118 @@
+#include "tunlaNowPlaying.h"
+
+#include "platform/ListBox.h"
+
+#include <QPainter>
+
+namespace {
+
+void Unreachable(QWidget* Strip) {
+    Strip->setFocusPolicy(Qt::NoFocus);
+    Strip->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+} // namespace
+
+QString FormatPlayTime(int Seconds) {
+    Seconds = std::max(0, Seconds);
+    const int Hours = Seconds / 3600, Minutes = Seconds / 60 % 60, Rest = Seconds % 60;
+    const QString Tail = QStringLiteral("%1").arg(Rest, 2, 10, QLatin1Char('0'));
+    if (Hours > 0)
+        return QStringLiteral("%1:%2:%3")
+            .arg(Hours)
+            .arg(Minutes, 2, 10, QLatin1Char('0'))
+            .arg(Tail);
+    return QStringLiteral("%1:%2").arg(Minutes).arg(Tail);
+}
+
+TNowPlayingBar::TNowPlayingBar(QWidget* Parent, TKind Kind) : QWidget(Parent), FKind(Kind) {
+    Unreachable(this);
+    QFont Font(QStringLiteral("Trebuchet MS"));
+    Font.setPixelSize(18);
+    setFont(Font);
+    hide();
+}
+
+void TNowPlayingBar::Show(const TNowPlaying& Now) {
+    FNow = Now;
+    setVisible(Now.Active);
+    update();
+}
+
+QString TNowPlayingBar::TimeText() const {
+    QString Time = FormatPlayTime(FNow.Position);
+    if (FNow.Duration > 0)
+        Time += QStringLiteral(" / ") + FormatPlayTime(FNow.Duration);
+    return Time;
+}
+
+QString TNowPlayingBar::Text() const {
+    if (!FNow.Active)
+        return {};
+    if (FKind == nbTime)
+        return TimeText();
+    return FNow.Artist + QStringLiteral(" \u2014 ") + FNow.Title + QStringLiteral("  ") +
+           TimeText();
+}
+
+void TNowPlayingBar::paintEvent(QPaintEvent*) {
+    QPainter Painter(this);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    const QColor Text = Qt::white;
+    const QRect Area = rect();
+    if (FKind == nbTime) {
+        // A thin bar of the part played, the time under it.
+        const QRect Track(0, 0, Area.width(), 4);
+        Painter.fillRect(Track, QColor(255, 255, 255, 60));
+        if (FNow.Duration > 0) {
+            const int Done =
+                static_cast<int>(static_cast<long long>(Track.width()) *
+                                 std::min(FNow.Position, FNow.Duration) / FNow.Duration);
+            Painter.fillRect(QRect(0, 0, Done, 4), Text);
+        }
+        Painter.setPen(Text);
+        Painter.drawText(Area.adjusted(0, 8, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, TimeText());
+        return;
+    }
+    Painter.fillRect(Area, QColor(0, 0, 0, 140));
+    const int Side = Area.height() - 16;
+    DrawPlayMarker(Painter, QRect(10, 8, Side, Side), FNow.Paused, Text);
+    Painter.setPen(Text);
+    const QString Time = TimeText();
+    const QRect TextArea = Area.adjusted(Side + 22, 0, -10, 0);
+    Painter.drawText(TextArea, Qt::AlignRight | Qt::AlignVCenter, Time);
+    const int Room = TextArea.width() - fontMetrics().horizontalAdvance(Time) - 16;
+    Painter.drawText(TextArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(FNow.Artist + QStringLiteral(" \u2014 ") + FNow.Title,
+                                              Qt::ElideRight, Room));
+}
+
+TVolumeOsd::TVolumeOsd(QWidget* Parent) : QWidget(Parent) {
+    Unreachable(this);
+    QFont Font(QStringLiteral("Trebuchet MS"));
+    Font.setPixelSize(20);
+    setFont(Font);
+    FHide.setSingleShot(true);
+    FHide.setInterval(1500);
+    connect(&FHide, &QTimer::timeout, this, &QWidget::hide);
+    hide();
+}
+
+void TVolumeOsd::Show(int Volume, bool Muted) {
+    FVolume = Muted ? 0 : Volume;
+    FText = Muted ? QStringLiteral("Muted") : QStringLiteral("Volume %1").arg(Volume);
+    show();
+    raise();
+    update();
+    FHide.start();
+}
+
+void TVolumeOsd::paintEvent(QPaintEvent*) {
+    QPainter Painter(this);
+    Painter.fillRect(rect(), QColor(0, 0, 0, 170));
+    Painter.setPen(Qt::white);
+    Painter.drawText(rect().adjusted(12, 4, -12, -12), Qt::AlignLeft | Qt::AlignVCenter, FText);
+    const QRect Track(12, height() - 10, width() - 24, 4);
+    Painter.fillRect(Track, QColor(255, 255, 255, 60));
+    Painter.fillRect(QRect(Track.topLeft(), QSize(Track.width() * FVolume / 100, 4)), Qt::white);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+/// What plays, as the screens show it.
+struct TNowPlaying {
+    bool Active = false; // a song is current: playing or paused
+    bool Paused = false;
+    std::string FileName;
+    QString Artist, Title;
+    int Position = 0; // whole seconds played
+    int Duration = 0; // whole seconds; 0 while unknown
+};
+
+/// "1:23" for 83 seconds, "1:02:03" from an hour on.
+QString FormatPlayTime(int Seconds);
+
+/// A strip that shows what plays: the play (or pause) marker, "Artist — Song" and the time, or
+/// the time and a thin progress bar. It hides itself while nothing plays, and takes neither
+/// the focus nor the mouse, so it changes nothing of how the screen is used.
+class TNowPlayingBar : public QWidget {
+public:
+    enum TKind { nbSong, nbTime };
+    TNowPlayingBar(QWidget* Parent, TKind Kind);
+
+    void Show(const TNowPlaying& Now);
+    /// The line as drawn, e.g. "Artist — Song  1:23 / 4:05"; empty while hidden.
+    QString Text() const;
+    const TNowPlaying& Shown() const { return FNow; }
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
+private:
+    QString TimeText() const;
+
+    TKind FKind;
+    TNowPlaying FNow;
+};
+
+/// The player's volume, shown over a screen for a moment.
+class TVolumeOsd : public QWidget {
+public:
+    explicit TVolumeOsd(QWidget* Parent);
+
+    void Show(int Volume, bool Muted);
+    QString Text() const { return FText; }
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
+private:
+    QTimer FHide;
+    QString FText;
+    int FVolume = 0;
+};

@@ -1,0 +1,290 @@
+#include "tunlaNowPlaying.h"
+
+#include "TestSupport.h"
+#include "platform/Application.h"
+#include "tunlaAlbumList.h"
+#include "tunlaArtistList.h"
+#include "tunlaMainForm.h"
+#include "tunlaPlayAlbum.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Songs made once: a long one that never ends while a test runs, and a short one that does.
+struct TSongs {
+    TTempDir Dir;
+    std::string Long = MakeSong(Dir.At("long.mp3"), 30);
+    std::string Short = MakeSong(Dir.At("short.mp3"), 2.2);
+};
+
+// A key as a keyboard or remote gives it, to the widget with the focus; QTest has no text for
+// most play keys.
+void PressKey(int Key) {
+    QWidget* Target = QApplication::focusWidget();
+    if (!Target)
+        Target = QApplication::activeWindow();
+    ASSERT_NE(Target, nullptr);
+    QKeyEvent Down(QEvent::KeyPress, Key, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Down);
+    QKeyEvent Up(QEvent::KeyRelease, Key, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : Target,
+                            &Up);
+}
+
+class PlayKeysTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { Songs = new TSongs; }
+    static void TearDownTestSuite() {
+        delete Songs;
+        Songs = nullptr;
+    }
+
+    // "Artist/Album" of Count copies of Song, named "Song 1" ...; then the screens.
+    void Start(int Count, const std::string& Song) {
+        for (int I = 1; I <= Count; ++I)
+            QFile::copy(QString::fromStdString(Song),
+                        QString::fromStdString(FMusic.MakeDir("Artist/Album") + "/Song " +
+                                               std::to_string(I) + ".mp3"));
+        FScreens = std::make_unique<TScreens>(FMusic.Path());
+        Player = frmTunlaMainForm->GetPlayer();
+        Player->OnPlayStateChange = TEvent<int, int>(this, &PlayKeysTest::Report);
+    }
+    void Report(QObject* Sender, int Old, int New) {
+        Reports.emplace_back(Old, New);
+        frmTunlaMainForm->PlayerPlayStateChange(Sender, Old, New);
+    }
+
+    // MUSIC, the artist, the cover: the album screen plays its first song.
+    void OpenAlbum() {
+        ASSERT_TRUE(WalkToTheFirstAlbum());
+        ASSERT_TRUE(WaitFor([&] { return Player->PlayState() == TMediaPlayer::psPlaying; }));
+    }
+    // The row of the file the player plays, -1 for none.
+    int PlayingRow() const {
+        for (int I = 0; I < frmPlayAlbum->FAlbum->GetCount(); ++I)
+            if (Player->HasFile() &&
+                frmPlayAlbum->FAlbum->GetItem(I)->FFileName == Player->FileName())
+                return I;
+        return -1;
+    }
+
+    static TSongs* Songs;
+    TTempDir FMusic;
+    TErrorRecorder Errors;
+    std::unique_ptr<TScreens> FScreens;
+    TMediaPlayer* Player = nullptr;
+    std::vector<std::pair<int, int>> Reports;
+};
+
+TSongs* PlayKeysTest::Songs = nullptr;
+
+// On the album screen: d/u Down/Up, e Enter; p play/pause, s stop, n next, b previous,
+// f forward 10 s, r rewind 10 s; w waits until the song is past 3 s.
+struct TKeyCase {
+    const char* Name;
+    const char* Script;
+    int PlayingRow; // -1: nothing plays
+    bool Paused;
+    std::string Queued; // "" or the row that waits to follow, as "Song N"
+};
+
+class PlayKeysOnTheAlbumScreen : public PlayKeysTest,
+                                 public ::testing::WithParamInterface<TKeyCase> {};
+
+TEST_P(PlayKeysOnTheAlbumScreen, ActOnTheSongAndTheRowsAsTheEndWould) {
+    const TKeyCase& Case = GetParam();
+    Start(4, Songs->Long);
+    OpenAlbum();
+    const std::map<char, int> Keys = {
+        {'d', Qt::Key_Down},          {'u', Qt::Key_Up},           {'e', Qt::Key_Return},
+        {'p', Qt::Key_MediaPlay},     {'s', Qt::Key_MediaStop},    {'n', Qt::Key_MediaNext},
+        {'b', Qt::Key_MediaPrevious}, {'f', Qt::Key_AudioForward}, {'r', Qt::Key_AudioRewind}};
+    for (const char* Step = Case.Script; *Step; ++Step) {
+        if (*Step == 'w')
+            ASSERT_TRUE(WaitFor([&] { return Player->Position() > 3.2; }, 8000));
+        else
+            PressKey(Keys.at(*Step));
+        ASSERT_TRUE(WaitFor([] { return true; }, 50));
+    }
+    EXPECT_EQ(PlayingRow(), Case.PlayingRow);
+    EXPECT_EQ(Player->Paused(), Case.Paused);
+    const std::string Queued = Player->NextFileName();
+    EXPECT_EQ(Queued.empty() ? std::string() : SongNamesOf(Queued).Title, Case.Queued);
+    // No play key is an end, an Enter or an Escape.
+    for (const auto& [Old, New] : Reports)
+        EXPECT_FALSE(Old == 2 && New == 0);
+    EXPECT_TRUE(frmPlayAlbum->isVisible());
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlayKeys, PlayKeysOnTheAlbumScreen,
+    ::testing::Values(TKeyCase{"PauseAndResume", "pp", 0, false, "Song 2"},
+                      TKeyCase{"Paused", "p", 0, true, "Song 2"},
+                      TKeyCase{"StopLeavesNothingToFollow", "s", -1, false, ""},
+                      TKeyCase{"NextAfterStopDoesNothing", "sn", -1, false, ""},
+                      TKeyCase{"NextPlaysTheRowAfterTheSelectedOne", "ddn", 3, false, ""},
+                      TKeyCase{"NextOnTheLastRowDoesNothing", "dddn", 0, false, ""},
+                      TKeyCase{"PreviousPlaysTheRowBeforeThePlayingOne", "ddeb", 1, false,
+                               "Song 3"},
+                      TKeyCase{"PreviousOnTheFirstRowRestartsIt", "b", 0, false, "Song 2"},
+                      TKeyCase{"PreviousLateRestartsTheSong", "dewb", 1, false, "Song 3"},
+                      TKeyCase{"SeekKeysKeepTheSong", "ffr", 0, false, "Song 2"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(PlayKeysTest, PausedKeepsThePositionAndSeekKeysMoveIt) {
+    Start(2, Songs->Long);
+    OpenAlbum();
+    PressKey(Qt::Key_AudioForward);
+    ASSERT_TRUE(WaitFor([&] { return Player->Position() >= 10; }));
+    PressKey(Qt::Key_MediaTogglePlayPause);
+    ASSERT_TRUE(WaitFor([&] { return Player->MpvProperty("pause") == "yes"; }));
+    const double Held = Player->Position();
+    ASSERT_TRUE(WaitFor([] { return false; }, 700) || true);
+    EXPECT_NEAR(Player->Position(), Held, 0.05);
+    EXPECT_EQ(frmPlayAlbum->GetSongList()->Marker(), TListMarker::Paused);
+    PressKey(Qt::Key_Pause);
+    PressKey(Qt::Key_AudioRewind);
+    ASSERT_TRUE(WaitFor([&] { return Player->Position() < Held - 5; }));
+    EXPECT_FALSE(Player->Paused());
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// After Escape the song plays on and nothing follows it; the keys still reach it from every
+// screen, and none of them opens, closes or moves anything there.
+TEST_F(PlayKeysTest, OnEveryOtherScreenTheKeysReachTheSongThatPlaysOn) {
+    Start(3, Songs->Long);
+    OpenAlbum();
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Return); // the second song
+    ASSERT_TRUE(WaitFor([&] { return PlayingRow() == 1; }));
+    PressKey(Qt::Key_Escape);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    QWidget* Focused = QApplication::focusWidget();
+
+    PressKey(Qt::Key_MediaTogglePlayPause);
+    EXPECT_TRUE(Player->Paused());
+    EXPECT_TRUE(frmAlbumList->GetNowPlayingBar()->Shown().Paused);
+    PressKey(Qt::Key_MediaTogglePlayPause);
+    EXPECT_FALSE(Player->Paused());
+    // Nothing is in the slot: the end of the song would play nothing, so Next does nothing.
+    PressKey(Qt::Key_MediaNext);
+    EXPECT_EQ(PlayingRow(), 1);
+    // Previous plays the row before, and nothing follows it either.
+    PressKey(Qt::Key_MediaPrevious);
+    EXPECT_EQ(PlayingRow(), 0);
+    EXPECT_FALSE(frmTunlaMainForm->OnTrackFinished);
+    EXPECT_EQ(Player->NextFileName(), "");
+    EXPECT_FALSE(frmPlayAlbum->isVisible());
+    EXPECT_EQ(TForm::ShowingStack().back(), frmAlbumList);
+    EXPECT_EQ(QApplication::focusWidget(), Focused);
+
+    PressKey(Qt::Key_Escape);
+    ASSERT_TRUE(WaitActive(frmArtistList));
+    PressKey(Qt::Key_Escape);
+    ASSERT_TRUE(WaitActive(frmTunlaMainForm));
+    PressKey(Qt::Key_MediaStop);
+    EXPECT_FALSE(Player->HasFile());
+    EXPECT_FALSE(Application->Terminated());
+    for (const auto& [Old, New] : Reports)
+        EXPECT_FALSE(Old == 2 && New == 0);
+    // With nothing playing a key that needs a song does nothing.
+    for (int Key :
+         {Qt::Key_MediaPlay, Qt::Key_MediaNext, Qt::Key_MediaPrevious, Qt::Key_AudioForward})
+        PressKey(Key);
+    EXPECT_FALSE(Player->HasFile());
+    EXPECT_TRUE(frmTunlaMainForm->isVisible());
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+TEST_F(PlayKeysTest, TheMarkerFollowsThePlayingSongNotTheSelection) {
+    Start(3, Songs->Long);
+    OpenAlbum();
+    TListBox* List = frmPlayAlbum->GetSongList();
+    EXPECT_EQ(List->MarkedIndex(), 0);
+    EXPECT_EQ(List->Marker(), TListMarker::Playing);
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Down);
+    EXPECT_EQ(List->ItemIndex(), 2);
+    EXPECT_EQ(List->MarkedIndex(), 0);
+    PressKey(Qt::Key_Up);
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(List->MarkedIndex(), 1);
+    // The row's text stays the song's title.
+    EXPECT_EQ(List->Items(1), "Song 2");
+    PressKey(Qt::Key_MediaStop);
+    EXPECT_EQ(List->MarkedIndex(), -1);
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+TEST_F(PlayKeysTest, TheTimeRunsAndTheStripAfterEscapeGoesWhenTheSongEnds) {
+    Start(1, Songs->Short);
+    OpenAlbum();
+    TNowPlayingBar* Time = frmPlayAlbum->GetTimeBar();
+    EXPECT_TRUE(WaitFor([&] { return Time->Text() == "0:01 / 0:02"; }));
+    EXPECT_FALSE(frmPlayAlbum->GetNowPlayingBar()->isVisible());
+    PressKey(Qt::Key_Escape);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    TNowPlayingBar* Strip = frmAlbumList->GetNowPlayingBar();
+    EXPECT_TRUE(Strip->isVisible());
+    EXPECT_TRUE(Strip->Text().startsWith(QStringLiteral("Artist \u2014 Song 1  0:0")));
+    EXPECT_EQ(Strip->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(Strip->geometry().top() >= 550 && Strip->geometry().bottom() < 600);
+    EXPECT_TRUE(WaitFor([&] { return !Strip->isVisible(); }, 6000));
+    EXPECT_EQ(QApplication::focusWidget(), frmAlbumList->Cover(0));
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+TEST_F(PlayKeysTest, VolumeKeysChangeThePlayersVolumeAndShowItOnTheTopScreen) {
+    Start(1, Songs->Long);
+    OpenAlbum();
+    const int Before = Player->Volume();
+    PressKey(Qt::Key_VolumeDown);
+    PressKey(Qt::Key_VolumeDown);
+    EXPECT_EQ(Player->Volume(), Before - 10);
+    EXPECT_TRUE(WaitFor(
+        [&] { return Player->MpvProperty("volume").rfind(std::to_string(Before - 10), 0) == 0; }));
+    EXPECT_TRUE(frmPlayAlbum->GetVolumeOsd()->isVisible());
+    EXPECT_EQ(frmPlayAlbum->GetVolumeOsd()->Text(), QString("Volume %1").arg(Before - 10));
+    PressKey(Qt::Key_VolumeMute);
+    EXPECT_TRUE(Player->Muted());
+    EXPECT_EQ(frmPlayAlbum->GetVolumeOsd()->Text(), "Muted");
+    PressKey(Qt::Key_VolumeUp);
+    EXPECT_FALSE(Player->Muted());
+    EXPECT_EQ(Player->Volume(), Before - 5);
+    EXPECT_TRUE(WaitFor([&] { return !frmPlayAlbum->GetVolumeOsd()->isVisible(); }, 3000));
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+TEST(PlayTime, Formats) {
+    const struct {
+        int Seconds;
+        const char* Text;
+    } Cases[] = {{0, "0:00"}, {83, "1:23"}, {245, "4:05"}, {3723, "1:02:03"}, {-4, "0:00"}};
+    for (const auto& Case : Cases)
+        EXPECT_EQ(FormatPlayTime(Case.Seconds), Case.Text) << Case.Seconds;
+}
+
+TEST(SongNames, ComeFromThePath) {
+    const struct {
+        const char* Path;
+        TSongNames Names;
+    } Cases[] = {{"/music/Band/Live/01 Intro.mp3", {"Band", "Live", "01 Intro"}},
+                 {"Band/Live/x.WMA", {"Band", "Live", "x"}},
+                 {"//Band/Live/.mp3", {"Band", "Live", ""}}};
+    for (const auto& Case : Cases) {
+        const TSongNames Names = SongNamesOf(Case.Path);
+        EXPECT_EQ(Names.Artist, Case.Names.Artist) << Case.Path;
+        EXPECT_EQ(Names.Album, Case.Names.Album) << Case.Path;
+        EXPECT_EQ(Names.Title, Case.Names.Title) << Case.Path;
+    }
+}
+
+} // namespace
