@@ -104,6 +104,7 @@ TNowPlaying TfrmTunlaMainForm::NowPlaying() const {
     if (!Now.Active)
         return Now;
     Now.Paused = Player->Paused();
+    Now.Sounding = Player->Sounding();
     Now.FileName = Player->FileName();
     const TSongNames Names = SongNamesOf(Now.FileName);
     Now.Artist = DisplayName(Names.Artist);

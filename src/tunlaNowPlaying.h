@@ -8,6 +8,7 @@
 struct TNowPlaying {
     bool Active = false; // a song is current: playing or paused
     bool Paused = false;
+    bool Sounding = false; // its sound has begun
     std::string FileName;
     QString Artist, Title;
     int Position = 0; // whole seconds played

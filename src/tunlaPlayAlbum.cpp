@@ -4,6 +4,13 @@
 
 TfrmPlayAlbum* frmPlayAlbum = nullptr;
 
+namespace {
+
+// The longest the cover waits for the first song's sound (an audio device can be slow to open).
+constexpr int CoverWaitMs = 300;
+
+} // namespace
+
 TfrmPlayAlbum::TfrmPlayAlbum(QWidget* Parent) : TfrmBase(Parent) {
     Ui::frmPlayAlbum::setupUi(this);
     SetListLook(lbSongList);
@@ -38,6 +45,8 @@ bool TfrmPlayAlbum::PlayPrevious() {
 
 void TfrmPlayAlbum::ShowNowPlaying(const TNowPlaying& Now) {
     const int Row = Now.Active ? PlayingRow() : -1;
+    if (Row < 0 || Now.Sounding)
+        CoverArt->ReleaseLoad();
     lbSongList->SetMarker(Row, Now.Paused ? TListMarker::Paused : TListMarker::Playing);
     // A song of another album that plays on shows as it does on the other screens.
     FTimeBar->Show(Row >= 0 ? Now : TNowPlaying());
@@ -55,6 +64,9 @@ void TfrmPlayAlbum::SetAlbum(TAlbumItem* Album) {
     lArtistName->setText(DisplayName(FAlbum->FArtist->FName));
     lAlbumName->setText(DisplayName(FAlbum->FName));
     PlaySong(0);
+    // Nothing of this album plays: nothing to wait for.
+    if (PlayingRow() < 0)
+        CoverArt->ReleaseLoad();
 }
 
 void TfrmPlayAlbum::Unbind() {
@@ -75,10 +87,10 @@ void TfrmPlayAlbum::FillSongs() {
 }
 
 void TfrmPlayAlbum::LoadCover() {
-    // Read and decoded on another thread, so the first song starts without waiting for it. The
-    // cover shown before goes at once: an album whose cover cannot be loaded shows none, never
-    // another album's.
-    CoverArt->LoadFromFileAsync(FAlbum->GetCoverFileName(), true);
+    // Read and decoded on another thread once the first song is heard: on a box of two cores
+    // decoding it while the player opens the song delays the sound. The cover shown before goes
+    // at once: an album whose cover cannot be loaded shows none, never another album's.
+    CoverArt->LoadFromFileLater(FAlbum->GetCoverFileName(), CoverWaitMs, true);
 }
 
 void TfrmPlayAlbum::PlaySong(int Index) {

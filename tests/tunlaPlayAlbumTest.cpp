@@ -364,6 +364,24 @@ TEST_F(PlayAlbumTest, AlbumWithoutCoverShowsNoCover) {
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
+// The cover is read once the first song is heard, and comes as well when nothing of the album
+// can play.
+TEST_F(PlayAlbumTest, CoverComesOnceTheFirstSongSounds) {
+    MakeAlbum("Playing", 1, true);
+    MakeAlbum("Unplayable", 0, true);
+    FMusic.WriteFile("Artist/Unplayable/Noise.mp3", std::string(20000, 'x'));
+    MakeAlbum("Songless", 0, true);
+    Start();
+    const TImage* Cover = frmPlayAlbum->GetCoverArt();
+    for (const char* Name : {"Playing", "Unplayable", "Songless"}) {
+        SCOPED_TRACE(Name);
+        Open(Album(Name));
+        EXPECT_TRUE(Cover->HasPicture());
+        ASSERT_TRUE(WaitFor([&] { return !Cover->Bitmap().isNull(); }));
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 TEST_F(PlayAlbumTest, CoverIsDrawnProportionallyAtTheTopLeft) {
     const struct {
         int Width, Height;

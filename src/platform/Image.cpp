@@ -6,7 +6,10 @@
 #include <QPainter>
 #include <cmath>
 
-TImage::TImage(QWidget* Parent) : QWidget(Parent) {}
+TImage::TImage(QWidget* Parent) : QWidget(Parent) {
+    FHoldLimit.setSingleShot(true);
+    connect(&FHoldLimit, &QTimer::timeout, this, &TImage::ReleaseLoad);
+}
 
 TImage::~TImage() {
     PictureLoader::Cancel(FTicket);
@@ -66,6 +69,26 @@ void TImage::LoadFromFileAsync(const std::string& FileName, bool Urgent) {
         Urgent);
 }
 
+void TImage::LoadFromFileLater(const std::string& FileName, int MaxWaitMs, bool Urgent) {
+    Clear();
+    FTicket = PictureLoader::Hold(
+        this, FileName, TargetSize(), Fit(),
+        [this](PictureLoader::TTicket Ticket, QImage Picture) {
+            Loaded(Ticket, std::move(Picture));
+        },
+        Urgent);
+    FHeld = true;
+    FHoldLimit.start(MaxWaitMs);
+}
+
+void TImage::ReleaseLoad() {
+    if (!FHeld)
+        return;
+    FHeld = false;
+    FHoldLimit.stop();
+    PictureLoader::Release(FTicket);
+}
+
 void TImage::Loaded(PictureLoader::TTicket Ticket, QImage Picture) {
     // A result of a load replaced since is someone else's picture.
     if (Ticket != FTicket)
@@ -81,6 +104,8 @@ void TImage::Loaded(PictureLoader::TTicket Ticket, QImage Picture) {
 void TImage::CancelLoad() {
     PictureLoader::Cancel(FTicket);
     FTicket = 0;
+    FHeld = false;
+    FHoldLimit.stop();
 }
 
 void TImage::Decode() {

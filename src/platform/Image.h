@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ public:
     /// the file cannot be read or decoded. A later load or Clear replaces it; OnLoad follows
     /// when it ends either way. An urgent load goes before the others that wait.
     void LoadFromFileAsync(const std::string& FileName, bool Urgent = false);
+    /// As LoadFromFileAsync, but the file is read only when ReleaseLoad is called, or MaxWaitMs
+    /// later: for a picture that must not hold up something starting beside it.
+    void LoadFromFileLater(const std::string& FileName, int MaxWaitMs, bool Urgent = false);
+    /// Starts a held load now; does nothing when none is held.
+    void ReleaseLoad();
     /// Drops a load that has not ended; the control shows nothing.
     void CancelLoad();
     bool LoadPending() const { return FTicket != 0; }
@@ -72,5 +78,7 @@ private:
     std::string FPendingName;
     std::vector<unsigned char> FPending;
     PictureLoader::TTicket FTicket = 0;
+    bool FHeld = false; // the load waits for ReleaseLoad
+    QTimer FHoldLimit;
     qreal FPendingRatio = 1; // of a picture drawn at its own size
 };

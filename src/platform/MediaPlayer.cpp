@@ -291,6 +291,7 @@ void TMediaPlayer::SetFileName(const std::string& FileName) {
         FCurrentEntry = FFollowing->Entry;
         FFollowing.reset();
         FHasFile = true;
+        FSounding = true;
         FFileName = FileName;
         ++FGiven;
         emit Changed();
@@ -315,6 +316,7 @@ void TMediaPlayer::SetFileName(const std::string& FileName) {
     FQueued.reset();
     FNextName.clear();
     FHasFile = true;
+    FSounding = false;
     FFileName = FileName;
     FPositionSeconds = -1;
     FDuration = 0;
@@ -416,6 +418,7 @@ std::string TMediaPlayer::MpvProperty(const char* Name) const {
 void TMediaPlayer::EndCurrent() {
     FCurrentEntry = -1;
     FHasFile = false;
+    FSounding = false;
     FQueued.reset();
     FNextName.clear();
     FPositionSeconds = -1;
@@ -479,6 +482,7 @@ void TMediaPlayer::DrainEvents() {
                     EndCurrent();
                     Changes = true;
                 } else if (FLoadedEntry == Entry) {
+                    FSounding = FStartedEntry == Entry;
                     ChangeState(psPlaying);
                 }
                 break;
@@ -522,6 +526,11 @@ void TMediaPlayer::DrainEvents() {
                 }
                 break;
             case MPV_EVENT_PLAYBACK_RESTART:
+                FStartedEntry = FLoadedEntry;
+                if (!FSounding && FCurrentEntry >= 0 && FLoadedEntry == FCurrentEntry) {
+                    FSounding = true;
+                    Changes = true;
+                }
                 if (FSeekPending) {
                     FSeekPending = false;
                     emit Seeked(Position());

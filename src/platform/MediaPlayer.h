@@ -59,6 +59,8 @@ public:
     /// Whether a file is current: loading, playing or paused.
     bool HasFile() const { return FHasFile; }
     bool Paused() const { return FPaused; }
+    /// Whether the current file's sound has begun (mpv has started its playback).
+    bool Sounding() const { return FSounding; }
     /// Pauses or resumes the file playing; nothing without one.
     void SetPaused(bool Value);
     /// Ends the file playing now; nothing follows and no end is reported.
@@ -126,6 +128,7 @@ private:
     std::int64_t FCurrentEntry = -1; // mpv's playlist entry id of the file now playing
     std::int64_t FLoadingEntry = -1; // the entry of mpv's last start-file event
     std::int64_t FLoadedEntry = -1;  // the entry of mpv's last file-loaded event
+    std::int64_t FStartedEntry = -1; // the loaded entry at mpv's last playback start
     std::uint64_t FRequest = 0;      // the last loadfile sent that replaces
     std::uint64_t FQueueRequest = 0; // the last loadfile sent that appends
     std::uint64_t FGiven = 0;
@@ -137,6 +140,7 @@ private:
     bool FPaused = false;
     bool FMuted = false;
     bool FSeekPending = false;
+    bool FSounding = false;
     int FState = psStopped;
     int FPositionSeconds = -1;
     double FDuration = 0;

@@ -24,6 +24,7 @@ struct TRequest {
     QSize Target;
     TFit Fit;
     PictureLoader::TDone Done;
+    bool Urgent = false;
 };
 
 // Decodes are independent, so a few run side by side; each progressive picture of 100
@@ -32,24 +33,35 @@ constexpr unsigned WorkerCount = 3;
 
 class TLoader {
 public:
-    PictureLoader::TTicket Load(TRequest Request, bool Urgent) {
+    PictureLoader::TTicket Load(TRequest Request, bool Held) {
         std::lock_guard Lock(FMutex);
         StartWorkers();
         Request.Ticket = ++FLastTicket;
         FLive.insert(Request.Ticket);
         const PictureLoader::TTicket Ticket = Request.Ticket;
-        if (Urgent)
-            FQueue.push_front(std::move(Request));
+        if (Held)
+            FHeld.push_back(std::move(Request));
         else
-            FQueue.push_back(std::move(Request));
-        FWake.notify_one();
+            Queue(std::move(Request));
         return Ticket;
+    }
+
+    void Release(PictureLoader::TTicket Ticket) {
+        std::lock_guard Lock(FMutex);
+        const auto It = std::find_if(FHeld.begin(), FHeld.end(),
+                                     [Ticket](const TRequest& R) { return R.Ticket == Ticket; });
+        if (It == FHeld.end())
+            return;
+        TRequest Request = std::move(*It);
+        FHeld.erase(It);
+        Queue(std::move(Request));
     }
 
     void Cancel(PictureLoader::TTicket Ticket) {
         std::lock_guard Lock(FMutex);
         if (FLive.erase(Ticket) == 0)
             return;
+        std::erase_if(FHeld, [Ticket](const TRequest& R) { return R.Ticket == Ticket; });
         const auto It = std::find_if(FQueue.begin(), FQueue.end(),
                                      [Ticket](const TRequest& R) { return R.Ticket == Ticket; });
         if (It != FQueue.end())
@@ -67,6 +79,7 @@ public:
             std::lock_guard Lock(FMutex);
             FStopping = true;
             FQueue.clear();
+            FHeld.clear();
             FLive.clear();
             FWake.notify_all();
         }
@@ -77,6 +90,14 @@ public:
     }
 
 private:
+    void Queue(TRequest Request) {
+        if (Request.Urgent)
+            FQueue.push_front(std::move(Request));
+        else
+            FQueue.push_back(std::move(Request));
+        FWake.notify_one();
+    }
+
     void StartWorkers() {
         if (!FWorkers.empty())
             return;
@@ -119,6 +140,7 @@ private:
     std::mutex FMutex;
     std::condition_variable FWake;
     std::deque<TRequest> FQueue;
+    std::vector<TRequest> FHeld;                      // outstanding, not queued yet
     std::unordered_set<PictureLoader::TTicket> FLive; // queued or being decoded
     std::vector<std::thread> FWorkers;
     PictureLoader::TTicket FLastTicket = 0;
@@ -141,7 +163,17 @@ namespace PictureLoader {
 
 TTicket Load(QObject* Receiver, const std::string& FileName, QSize Target, TFit Fit, TDone Done,
              bool Urgent) {
-    return Loader().Load({0, Receiver, FileName, Target, Fit, std::move(Done)}, Urgent);
+    return Loader().Load({0, Receiver, FileName, Target, Fit, std::move(Done), Urgent}, false);
+}
+
+TTicket Hold(QObject* Receiver, const std::string& FileName, QSize Target, TFit Fit, TDone Done,
+             bool Urgent) {
+    return Loader().Load({0, Receiver, FileName, Target, Fit, std::move(Done), Urgent}, true);
+}
+
+void Release(TTicket Ticket) {
+    if (Ticket != 0)
+        Loader().Release(Ticket);
 }
 
 void Cancel(TTicket Ticket) {

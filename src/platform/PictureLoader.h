@@ -25,6 +25,11 @@ using TDone = std::function<void(TTicket Ticket, QImage Picture)>;
 /// waits. Done never runs once the load is cancelled or Receiver is destroyed.
 TTicket Load(QObject* Receiver, const std::string& FileName, QSize Target, TFit Fit, TDone Done,
              bool Urgent = false);
+/// As Load, but the load waits, outstanding, until Release queues it.
+TTicket Hold(QObject* Receiver, const std::string& FileName, QSize Target, TFit Fit, TDone Done,
+             bool Urgent = false);
+/// Queues a held load; anything else is ignored.
+void Release(TTicket Ticket);
 /// Cancels a load that has not reported yet; a load being decoded is decoded to its end and
 /// then dropped. Ticket 0 and finished loads are ignored.
 void Cancel(TTicket Ticket);

@@ -95,6 +95,39 @@ TEST_F(ImageTest, LoadOffTheThreadDecodesAtTheDrawnSize) {
     EXPECT_GE(LastPictureDecodeSize().width(), Image->Bitmap().width());
 }
 
+// A held load reads nothing until it is released or its time is up, counts as on its way, and
+// goes like any other load when it is replaced or cleared.
+TEST_F(ImageTest, HeldLoadWaitsForItsRelease) {
+    Image->SetStretch(true);
+    const std::string Picture = Jpeg("a/Folder.jpg", 64, 64, Blue);
+    int Loads = 0;
+    TCounter Counter{&Loads};
+    Image->OnLoad = TNotifyEvent(&Counter, &TCounter::Count);
+
+    Image->LoadFromFileLater(Picture, 60000);
+    EXPECT_TRUE(Image->HasPicture());
+    EXPECT_EQ(PictureLoader::Outstanding(), 1);
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Loads, 0);
+    Image->ReleaseLoad();
+    ASSERT_TRUE(WaitFor([&] { return !Image->LoadPending(); }));
+    EXPECT_EQ(Loads, 1);
+    EXPECT_TRUE(Near(Shown(150, 150), Blue));
+
+    Image->LoadFromFileLater(Picture, 50);
+    ASSERT_TRUE(WaitFor([&] { return !Image->LoadPending(); }));
+    EXPECT_EQ(Loads, 2);
+    EXPECT_FALSE(Image->Bitmap().isNull());
+
+    Image->LoadFromFileLater(Picture, 50);
+    Image->Clear();
+    Image->ReleaseLoad();
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(PictureLoader::Outstanding(), 0);
+    EXPECT_EQ(Loads, 2);
+    EXPECT_FALSE(Image->HasPicture());
+}
+
 TEST_F(ImageTest, PictureThatCannotBeLoadedShowsNothing) {
     const std::string Bytes = JpegBytes(64, 64, Blue);
     const std::string Cases[] = {

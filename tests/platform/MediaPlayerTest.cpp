@@ -127,6 +127,29 @@ TEST_F(MediaPlayerTest, ReplacingWhilePlayingReportsOnlyTheNewFilesEnd) {
     EXPECT_EQ(Changes, StartAndEnd);
 }
 
+// A file sounds once mpv plays it: not while it opens after the file it replaced, and at once
+// when it began from the queue.
+TEST_F(MediaPlayerTest, SoundingBelongsToTheCurrentFile) {
+    NewPlayer().SetFileName(Songs->Long);
+    EXPECT_FALSE(Player->Sounding());
+    ASSERT_TRUE(WaitFor([&] { return Player->Sounding(); }));
+    Player->SetFileName(Songs->Short);
+    EXPECT_FALSE(Player->Sounding());
+    Player->SetNextFileName(Songs->Mp3);
+    ASSERT_TRUE(WaitFor([&] { return Player->Sounding(); }));
+    AfterChange = [&](int, int NewState) {
+        if (NewState != TMediaPlayer::psStopped || Changes.size() != 2)
+            return;
+        EXPECT_FALSE(Player->Sounding());
+        Player->SetFileName(Songs->Mp3);
+        EXPECT_TRUE(Player->Sounding());
+    };
+    ASSERT_TRUE(WaitForChanges(4, 8000));
+    EXPECT_EQ(Player->LoadCount(), 2u);
+    EXPECT_FALSE(Player->Sounding());
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 TEST_F(MediaPlayerTest, StaleEventsOfAnEarlierFileAreIgnored) {
     const TTempDir Dir;
     const struct {
