@@ -146,12 +146,17 @@ TMprisState TfrmTunlaMainForm::MprisState() const {
     }
     State.ArtFile = FArtFile;
     State.LengthUs = static_cast<std::int64_t>(Player->Duration() * 1e6);
-    State.PositionUs = static_cast<std::int64_t>(Player->Position() * 1e6);
+    // As last observed: asking mpv here would wait for it at every change while a song opens.
+    State.PositionUs = std::int64_t{std::max(0, Player->PositionSeconds())} * 1'000'000;
     State.Volume = Player->Volume() / 100.0;
     // What follows is what waits in the player: the song after the highlighted row.
     State.CanGoNext = !Player->NextFileName().empty();
     State.CanGoPrevious = State.CanPlay = State.CanPause = State.CanSeek = true;
     return State;
+}
+
+std::int64_t TfrmTunlaMainForm::MprisPositionUs() const {
+    return Player->HasFile() ? static_cast<std::int64_t>(Player->Position() * 1e6) : 0;
 }
 
 void TfrmTunlaMainForm::MprisPlayPause() {

@@ -50,6 +50,7 @@ public:
 
     // The desktop's media-player interface does what the play keys do.
     TMprisState MprisState() const override;
+    std::int64_t MprisPositionUs() const override;
     void MprisPlayPause() override;
     void MprisPlay() override;
     void MprisPause() override;

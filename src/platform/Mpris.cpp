@@ -146,7 +146,7 @@ public:
     QString PlaybackStatus() const { return StatusName(State().Status); }
     double One() const { return 1.0; }
     QVariantMap Metadata() const { return ::Metadata(State()); }
-    qlonglong Position() const { return State().PositionUs; }
+    qlonglong Position() const { return FHandler->MprisPositionUs(); }
     double Volume() const { return ClampVolume(State().Volume); }
     void SetVolume(double Volume) {
         if (!std::isnan(Volume))

@@ -26,6 +26,8 @@ class TMprisHandler {
 public:
     virtual ~TMprisHandler() = default;
     virtual TMprisState MprisState() const = 0;
+    /// The position to the microsecond, when a client asks for it; the state's may be coarser.
+    virtual std::int64_t MprisPositionUs() const { return MprisState().PositionUs; }
     virtual void MprisPlayPause() = 0;
     virtual void MprisPlay() = 0;
     virtual void MprisPause() = 0;
