@@ -34,9 +34,15 @@ TNowPlayingBar::TNowPlayingBar(QWidget* Parent, TKind Kind) : QWidget(Parent), F
 }
 
 void TNowPlayingBar::Show(const TNowPlaying& Now) {
+    // Told of every change of the player's state, a few dozen while a song starts: repainting
+    // (over the screen's picture) for each would hold the cores the song needs.
+    const bool Same = Now.Active == FNow.Active && Now.Paused == FNow.Paused &&
+                      Now.Position == FNow.Position && Now.Duration == FNow.Duration &&
+                      Now.Artist == FNow.Artist && Now.Title == FNow.Title;
     FNow = Now;
     setVisible(Now.Active);
-    update();
+    if (!Same)
+        update();
 }
 
 QString TNowPlayingBar::TimeText() const {
