@@ -60,25 +60,24 @@ void TImage::LoadFromFile(const std::string& FileName) {
 }
 
 void TImage::LoadFromFileAsync(const std::string& FileName, bool Urgent) {
-    Clear();
-    FTicket = PictureLoader::Load(
-        this, FileName, TargetSize(), Fit(),
-        [this](PictureLoader::TTicket Ticket, QImage Picture) {
-            Loaded(Ticket, std::move(Picture));
-        },
-        Urgent);
+    StartLoad(PictureLoader::Load, FileName, Urgent);
 }
 
 void TImage::LoadFromFileLater(const std::string& FileName, int MaxWaitMs, bool Urgent) {
+    StartLoad(PictureLoader::Hold, FileName, Urgent);
+    FHeld = true;
+    FHoldLimit.start(MaxWaitMs);
+}
+
+void TImage::StartLoad(decltype(&PictureLoader::Load) Request, const std::string& FileName,
+                       bool Urgent) {
     Clear();
-    FTicket = PictureLoader::Hold(
+    FTicket = Request(
         this, FileName, TargetSize(), Fit(),
         [this](PictureLoader::TTicket Ticket, QImage Picture) {
             Loaded(Ticket, std::move(Picture));
         },
         Urgent);
-    FHeld = true;
-    FHoldLimit.start(MaxWaitMs);
 }
 
 void TImage::ReleaseLoad() {

@@ -69,6 +69,8 @@ protected:
 private:
     TFit Fit() const;
     QSize TargetSize() const;
+    void StartLoad(decltype(&PictureLoader::Load) Request, const std::string& FileName,
+                   bool Urgent);
     void Loaded(PictureLoader::TTicket Ticket, QImage Picture);
 
     bool FStretch = false;
