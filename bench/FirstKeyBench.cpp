@@ -11,12 +11,21 @@ namespace {
 
 constexpr int Artists = 300;
 
-/// One run of the program: Return typed once the main menu has the focus and SettleMs after
-/// the start, whichever is later; returns the time from the key to the artist list's first
-/// flushed frame.
-double KeyToArtistList(TXServer& X, const TChildEnv& Env, double SettleMs) {
+/// When the key is typed: as soon as the main menu has the focus, or once its first frame has
+/// also been flushed, as a person who answers what is on the screen types it.
+enum class TKeyAt { Focus, Seen };
+
+/// One run of the program: Return typed at At and SettleMs after the start, whichever is
+/// later; returns the time from the key to the artist list's first flushed frame.
+double KeyToArtistList(TXServer& X, const TChildEnv& Env, TKeyAt At, double SettleMs) {
     TChild Tunla(BuiltProgram("tunla"), Env);
     const double GiveUp = Tunla.StartMs() + 10000;
+    // The window has the focus from its mapping on, before its first frame is drawn: a key
+    // typed then waits for that frame as well.
+    if (At == TKeyAt::Seen &&
+        Tunla.WaitForLine({"qt.widgets.painting: Flushing QRegion", "name=\"frmTunlaMainForm\""},
+                          GiveUp) < 0)
+        throw std::runtime_error("the main menu was never painted");
     // Asked between short reads of the log, so the key follows the focus within a millisecond.
     while (!X.FocusIsOn("frmTunlaMainForm"))
         if (!Tunla.Drain(NowMs() + 0.5) || NowMs() > GiveUp)
@@ -42,17 +51,21 @@ void FirstKeyBench() {
     TChildEnv Env = Settings.Env();
     Env.emplace_back("QT_QPA_PLATFORM", "xcb");
     Env.emplace_back("DISPLAY", X.Display());
-    std::vector<double> AtOnce, Settled;
+    std::vector<double> AtFocus, AtOnce, Settled;
     for (int Rep = 0; Rep < 11; ++Rep)
-        for (int K = 0; K < 2; ++K) {
-            const bool Late = (K + Rep) % 2;
-            const double Ms = KeyToArtistList(X, Env, Late ? 2000 : 0);
+        for (int K = 0; K < 3; ++K) {
+            // Rotated, so that no kind of run always follows the same other one.
+            const int Kind = (K + Rep) % 3;
+            const double Ms = Kind == 0   ? KeyToArtistList(X, Env, TKeyAt::Focus, 0)
+                              : Kind == 1 ? KeyToArtistList(X, Env, TKeyAt::Seen, 0)
+                                          : KeyToArtistList(X, Env, TKeyAt::Seen, 2000);
             if (Rep > 0) // warm-up: the page cache
-                (Late ? Settled : AtOnce).push_back(Ms);
+                (Kind == 0 ? AtFocus : Kind == 1 ? AtOnce : Settled).push_back(Ms);
         }
     std::fprintf(stderr,
-                 "first key: Enter on MUSIC at the focus to the artist list painted %.2f ms, "
-                 "2 s after the start %.2f ms\n",
-                 Median(AtOnce), Median(Settled));
+                 "first key: Enter on MUSIC at the main menu's first frame to the artist list "
+                 "painted %.2f ms, 2 s after the start %.2f ms; typed at the focus, before that "
+                 "frame, %.2f ms\n",
+                 Median(AtOnce), Median(Settled), Median(AtFocus));
     PrintFigure("first-key-cost-vs-settled", Median(AtOnce) / Median(Settled));
 }
