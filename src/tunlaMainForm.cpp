@@ -9,8 +9,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 TfrmTunlaMainForm* frmTunlaMainForm = nullptr;
 
@@ -83,6 +85,17 @@ void TfrmTunlaMainForm::TVButton1ButtonPress(QObject*) {
         return;
     frmArtistList->SetLibrary(FLibrary.get());
     frmArtistList->Show();
+}
+
+void TfrmTunlaMainForm::paintEvent(QPaintEvent* Event) {
+    TfrmBase::paintEvent(Event);
+    // Once the first frame is out (the timer runs after this frame's flush), the background of
+    // the screen MUSIC opens is decoded on the side, so that this key's frame need not.
+    if (!std::exchange(FPainted, true))
+        QTimer::singleShot(0, this, [] {
+            if (frmArtistList)
+                frmArtistList->GetBackImage()->DecodeAhead();
+        });
 }
 
 void TfrmTunlaMainForm::PlayFile(const std::string& FileName) {

@@ -62,11 +62,15 @@ public:
     void MprisSetVolume(double Volume) override;
     TMprisService* GetMpris() const { return FMpris.get(); }
 
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
 private:
     void ChangeVolume(int Delta, bool ToggleMute);
 
     std::unique_ptr<TMprisService> FMpris;
     mutable std::string FArtFor, FArtFile; // the cover of the song last asked about
+    bool FPainted = false;
 };
 
 extern TfrmTunlaMainForm* frmTunlaMainForm;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QPainter>
 #include <cmath>
+#include <system_error>
+#include <utility>
 
 TImage::TImage(QWidget* Parent) : QWidget(Parent) {
     FHoldLimit.setSingleShot(true);
@@ -13,6 +15,7 @@ TImage::TImage(QWidget* Parent) : QWidget(Parent) {
 
 TImage::~TImage() {
     PictureLoader::Cancel(FTicket);
+    TakeAhead();
 }
 
 void TImage::SetStretch(bool Value) {
@@ -52,6 +55,7 @@ void TImage::LoadFromFile(const std::string& FileName) {
     QImage Picture = LoadPicture(FileName, TargetSize(), Fit());
     MarkRatio(Picture, Fit(), devicePixelRatioF());
     CancelLoad();
+    TakeAhead();
     FBitmap = std::move(Picture);
     std::vector<unsigned char>().swap(FPending);
     FPendingName.clear();
@@ -107,22 +111,58 @@ void TImage::CancelLoad() {
     FHoldLimit.stop();
 }
 
+namespace {
+
+/// A background decoded, or a null image when it cannot be.
+QImage DecodeBackground(const std::string& Name, const std::vector<unsigned char>& Bytes,
+                        QSize Target, TFit Fit) {
+    try {
+        return DecodePicture(Name, Bytes.data(), Bytes.size(), Target, Fit);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
 void TImage::Decode() {
     if (!DecodePending())
         return;
-    std::vector<unsigned char> Bytes;
-    Bytes.swap(FPending);
-    const std::string Name = std::move(FPendingName);
+    const bool Ahead = FAhead.joinable();
+    QImage Picture = TakeAhead();
+    if (!Ahead || FAheadTarget != TargetSize() || FAheadFit != Fit())
+        Picture = DecodeBackground(FPendingName, FPending, TargetSize(), Fit());
+    std::vector<unsigned char>().swap(FPending);
     FPendingName.clear();
+    // One that cannot be decoded runs while painting, silently: the picture shown before, if
+    // any, stays.
+    if (Picture.isNull())
+        return;
+    MarkRatio(Picture, Fit(), devicePixelRatioF());
+    if (Fit() == TFit::None)
+        Picture.setDevicePixelRatio(FPendingRatio);
+    FBitmap = std::move(Picture);
+}
+
+void TImage::DecodeAhead() {
+    if (!DecodePending() || FAhead.joinable())
+        return;
+    FAheadTarget = TargetSize();
+    FAheadFit = Fit();
     try {
-        QImage Picture = DecodePicture(Name, Bytes.data(), Bytes.size(), TargetSize(), Fit());
-        MarkRatio(Picture, Fit(), devicePixelRatioF());
-        if (Fit() == TFit::None)
-            Picture.setDevicePixelRatio(FPendingRatio);
-        FBitmap = std::move(Picture);
-    } catch (const std::exception&) {
-        // Runs while painting, silently: the picture shown before, if any, stays.
+        FAhead = std::thread([this] {
+            FAheadPicture = DecodeBackground(FPendingName, FPending, FAheadTarget, FAheadFit);
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: it is decoded when first drawn, as without this.
     }
+}
+
+QImage TImage::TakeAhead() {
+    if (!FAhead.joinable())
+        return {};
+    FAhead.join();
+    return std::exchange(FAheadPicture, QImage());
 }
 
 void TImage::LoadFromResource(const QString& Path) {
@@ -142,6 +182,7 @@ void TImage::LoadFromResource(const QString& Path) {
     // Decoded when first drawn: the screens that are not on view yet cost nothing at start-up.
     const QByteArray Data = File.readAll();
     CancelLoad();
+    TakeAhead();
     FPending.assign(Data.begin(), Data.end());
     FPendingName = Source.toStdString();
     FPendingRatio = Ratio;
@@ -151,6 +192,7 @@ void TImage::LoadFromResource(const QString& Path) {
 
 void TImage::Clear() {
     CancelLoad();
+    TakeAhead();
     FBitmap = QImage();
     std::vector<unsigned char>().swap(FPending);
     FPendingName.clear();

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <string>
+#include <thread>
 #include <vector>
 
 /// A picture control. A picture is drawn from the top-left corner: at its own size, stretched
@@ -56,6 +57,10 @@ public:
     /// Decodes a waiting background now. One that cannot be decoded leaves the picture shown
     /// before, silently.
     void Decode();
+    /// Starts decoding a waiting background on a thread of its own, at the control's size now,
+    /// so that its first drawing need not; Decode then takes that result, waiting for it if it
+    /// is not ready, or decodes again if the size has changed since.
+    void DecodeAhead();
     /// The decoded picture (null when there is none or it is on its way).
     const QImage& Bitmap() const { return FBitmap; }
     /// The rectangle the picture covers within the control.
@@ -72,6 +77,8 @@ private:
     void StartLoad(decltype(&PictureLoader::Load) Request, const std::string& FileName,
                    bool Urgent);
     void Loaded(PictureLoader::TTicket Ticket, QImage Picture);
+    /// Waits for a decode ahead and returns its picture (null when it failed or there was none).
+    QImage TakeAhead();
 
     bool FStretch = false;
     bool FProportional = false;
@@ -83,4 +90,9 @@ private:
     bool FHeld = false; // the load waits for ReleaseLoad
     QTimer FHoldLimit;
     qreal FPendingRatio = 1; // of a picture drawn at its own size
+    // A decode ahead reads FPending and FPendingName and writes FAheadPicture until joined.
+    std::thread FAhead;
+    QImage FAheadPicture;
+    QSize FAheadTarget;
+    TFit FAheadFit = TFit::None;
 };

@@ -226,3 +226,38 @@ TEST_F(ImageTest, ResourceBackgroundLoadsAtItsOwnSize) {
     EXPECT_FALSE(Image->HasPicture());
     EXPECT_TRUE(Image->Resource().isEmpty());
 }
+
+TEST_F(ImageTest, BackgroundDecodedAheadIsTakenWhenDrawn) {
+    Image->setGeometry(0, 0, 800, 600);
+    Image->LoadFromResource(":/backgrounds/main.jpg");
+    Image->Decode();
+    const QImage Direct = Image->Bitmap();
+
+    Image->LoadFromResource(":/backgrounds/main.jpg");
+    const long long Before = PictureDecodeCount();
+    Image->DecodeAhead();
+    Image->DecodeAhead();                // a second call while the first runs starts nothing more
+    EXPECT_TRUE(Image->DecodePending()); // still drawn as a background waiting to be
+    Parent.grab();
+    EXPECT_FALSE(Image->DecodePending());
+    EXPECT_EQ(PictureDecodeCount(), Before + 1); // the paint used the result, decoding none
+    EXPECT_EQ(Image->Bitmap(), Direct);
+    EXPECT_EQ(Image->DrawnRect(), QRect(0, 0, 800, 600));
+}
+
+TEST_F(ImageTest, BackgroundDecodedAheadAtAnOldSizeIsDecodedAgain) {
+    Image->SetStretch(true);
+    Image->LoadFromResource(":/backgrounds/main.jpg");
+    Image->DecodeAhead();
+    Image->setGeometry(0, 0, 200, 100);
+    Image->Decode();
+    EXPECT_EQ(Image->Bitmap().size(), Device(QSize(200, 100)));
+
+    // Replaced or cleared while it is being decoded: its result shows nowhere.
+    Image->LoadFromResource(":/backgrounds/main.jpg");
+    Image->DecodeAhead();
+    Image->Clear();
+    EXPECT_FALSE(Image->HasPicture());
+    Image->Decode();
+    EXPECT_TRUE(Image->Bitmap().isNull());
+}
