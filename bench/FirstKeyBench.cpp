@@ -51,7 +51,7 @@ void FirstKeyBench() {
     TChildEnv Env = Settings.Env();
     Env.emplace_back("QT_QPA_PLATFORM", "xcb");
     Env.emplace_back("DISPLAY", X.Display());
-    std::vector<double> AtFocus, AtOnce, Settled;
+    std::vector<double> AtFocus, AtFrame, Settled;
     for (int Rep = 0; Rep < 11; ++Rep)
         for (int K = 0; K < 3; ++K) {
             // Rotated, so that no kind of run always follows the same other one.
@@ -60,12 +60,14 @@ void FirstKeyBench() {
                               : Kind == 1 ? KeyToArtistList(X, Env, TKeyAt::Seen, 0)
                                           : KeyToArtistList(X, Env, TKeyAt::Seen, 2000);
             if (Rep > 0) // warm-up: the page cache
-                (Kind == 0 ? AtFocus : Kind == 1 ? AtOnce : Settled).push_back(Ms);
+                (Kind == 0 ? AtFocus : Kind == 1 ? AtFrame : Settled).push_back(Ms);
         }
     std::fprintf(stderr,
-                 "first key: Enter on MUSIC at the main menu's first frame to the artist list "
-                 "painted %.2f ms, 2 s after the start %.2f ms; typed at the focus, before that "
-                 "frame, %.2f ms\n",
-                 Median(AtOnce), Median(Settled), Median(AtFocus));
-    PrintFigure("first-key-cost-vs-settled", Median(AtOnce) / Median(Settled));
+                 "first key: Enter on MUSIC at the main menu's focus to the artist list painted "
+                 "%.2f ms, at its first frame %.2f ms, 2 s after the start %.2f ms\n",
+                 Median(AtFocus), Median(AtFrame), Median(Settled));
+    PrintFigure("first-key-cost-vs-settled", Median(AtFocus) / Median(Settled));
+    // The focus comes with the window's mapping, before its first frame: a key typed then
+    // also waits for that frame. This one is typed once the menu can be seen.
+    PrintFigure("first-key-seen-cost-vs-settled", Median(AtFrame) / Median(Settled));
 }
