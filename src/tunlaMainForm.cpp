@@ -18,8 +18,17 @@ TfrmTunlaMainForm* frmTunlaMainForm = nullptr;
 
 TfrmTunlaMainForm::TfrmTunlaMainForm(QWidget* Parent) : TfrmBase(Parent) {
     Ui::frmTunlaMainForm::setupUi(this);
-    // The captions size themselves to their text, and stay centred where the layout puts them.
+    // The captions' look is set here, not by a style sheet: parsing one and the style it brings
+    // would keep the first frame waiting. They size themselves to their text, and stay centred
+    // where the layout puts them.
+    QFont CaptionFont(QStringLiteral("Trebuchet MS"));
+    CaptionFont.setBold(true);
+    CaptionFont.setPixelSize(60);
     for (QLabel* Caption : {Label1, Label2, Label3}) {
+        Caption->setFont(CaptionFont);
+        QPalette Colors = Caption->palette();
+        Colors.setColor(QPalette::WindowText, Qt::white);
+        Caption->setPalette(Colors);
         const QPoint Centre = Caption->geometry().center();
         Caption->adjustSize();
         Caption->move(Centre - QPoint(Caption->width() / 2, Caption->height() / 2));
