@@ -133,10 +133,12 @@ TEST_F(MediaPlayerTest, SoundingBelongsToTheCurrentFile) {
     NewPlayer().SetFileName(Songs->Long);
     EXPECT_FALSE(Player->Sounding());
     ASSERT_TRUE(WaitFor([&] { return Player->Sounding(); }));
+    Player->SetFileName(Songs->Long);
+    EXPECT_FALSE(Player->Sounding());
+    ASSERT_TRUE(WaitFor([&] { return Player->Sounding(); }));
     Player->SetFileName(Songs->Short);
     EXPECT_FALSE(Player->Sounding());
     Player->SetNextFileName(Songs->Mp3);
-    ASSERT_TRUE(WaitFor([&] { return Player->Sounding(); }));
     AfterChange = [&](int, int NewState) {
         if (NewState != TMediaPlayer::psStopped || Changes.size() != 2)
             return;
@@ -145,7 +147,7 @@ TEST_F(MediaPlayerTest, SoundingBelongsToTheCurrentFile) {
         EXPECT_TRUE(Player->Sounding());
     };
     ASSERT_TRUE(WaitForChanges(4, 8000));
-    EXPECT_EQ(Player->LoadCount(), 2u);
+    EXPECT_EQ(Player->LoadCount(), 3u);
     EXPECT_FALSE(Player->Sounding());
     EXPECT_TRUE(Errors.Texts.empty());
 }
