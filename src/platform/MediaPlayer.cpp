@@ -314,7 +314,6 @@ void TMediaPlayer::SetFileName(const std::string& FileName) {
     FCurrentEntry = -1;
     FFollowing.reset();
     FQueued.reset();
-    FNextName.clear();
     FHasFile = true;
     FSounding = false;
     FFileName = FileName;
@@ -324,24 +323,26 @@ void TMediaPlayer::SetFileName(const std::string& FileName) {
 }
 
 void TMediaPlayer::SetNextFileName(const std::string& FileName) {
-    if (FileName == FNextName)
+    if (FileName == NextFileName())
         return;
     // Nothing plays, so nothing can follow; the next file given replaces whatever waits.
-    if (!FHasFile || !FMpv) {
-        FNextName.clear();
+    if (!FHasFile || !FMpv)
         return;
-    }
     // Everything but the file playing goes; mpv keeps that one even while it moves on to it.
     const char* Clear[] = {"playlist-clear", nullptr};
     Command(Clear);
     FQueued.reset();
-    FNextName = FileName;
     if (FileName.empty())
         return;
     const std::string Path = LocalPath(FileName);
     const char* Args[] = {"loadfile", Path.c_str(), "append", nullptr};
     Command(Args, QueueReply | ++FQueueRequest);
     FQueued = TQueued{FileName, FQueueRequest, -1};
+}
+
+const std::string& TMediaPlayer::NextFileName() const {
+    static const std::string None;
+    return FQueued ? FQueued->Name : None;
 }
 
 void TMediaPlayer::SetPaused(bool Value) {
@@ -420,7 +421,6 @@ void TMediaPlayer::EndCurrent() {
     FHasFile = false;
     FSounding = false;
     FQueued.reset();
-    FNextName.clear();
     FPositionSeconds = -1;
     FDuration = 0;
 }

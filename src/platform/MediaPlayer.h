@@ -53,7 +53,7 @@ public:
     /// The file that follows the one playing when it ends by itself; empty for none. Throws
     /// EPlayerError when the player refuses it.
     void SetNextFileName(const std::string& FileName);
-    const std::string& NextFileName() const { return FNextName; }
+    const std::string& NextFileName() const;
 
     int PlayState() const { return FState; }
     /// Whether a file is current: loading, playing or paused.
@@ -133,7 +133,6 @@ private:
     std::uint64_t FQueueRequest = 0; // the last loadfile sent that appends
     std::uint64_t FGiven = 0;
     std::string FFileName;
-    std::string FNextName;
     std::optional<TQueued> FQueued;    // waits in mpv's playlist behind the current file
     std::optional<TQueued> FFollowing; // started by itself; the end report decides its fate
     bool FHasFile = false;
