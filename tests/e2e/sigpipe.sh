@@ -7,9 +7,10 @@ start_xvfb
 make_song "$E2E_TMP/music/Artist/Album/01 Long.mp3" 20
 write_settings "$E2E_TMP/music"
 
-# The reader holds the pipe open through start-up and is ended once the main window shows.
+# The reader drains the pipe through start-up, however much is logged before the window, and is
+# ended once the main window shows.
 mkfifo "$E2E_TMP/stderr"
-sleep 600 <"$E2E_TMP/stderr" &
+cat "$E2E_TMP/stderr" >/dev/null &
 Reader=$!
 XDG_CONFIG_DIRS="$E2E_TMP/xdg" XDG_CONFIG_HOME="$E2E_TMP/home" XDG_RUNTIME_DIR="$E2E_TMP" \
     QT_QPA_PLATFORM=xcb QT_LOGGING_RULES='*.debug=true' \
