@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +62,44 @@ TEST(BaseScreen, ErrorBoxAddsAFullStopOnlyAfterCharactersAboveIt) {
     };
     for (const auto& [Message, Shown] : Cases)
         EXPECT_EQ(TApplication::ErrorBoxText(Message), Shown) << Message.toStdString();
+}
+
+// A box's own loop takes whatever comes meanwhile (bus calls, the player's events): what fails
+// there is told in the box that is up, never in one opened inside it.
+TEST(BaseScreen, ErrorsWhileABoxIsUpAreFoldedIntoIt) {
+    int Boxes = 0;
+    QString Folded;
+    Application->SetErrorBox([&](const QString&, const QString&) {
+        ++Boxes;
+        for (int I = 0; I < 3; ++I)
+            Application->ShowErrorText("event queue full");
+        for (int I = 0; I < 10; ++I)
+            Application->ShowErrorText(QString("error %1").arg(I));
+        Folded = Application->OpenErrorText();
+    });
+    Application->ShowErrorText("first");
+    EXPECT_EQ(Boxes, 1);
+    EXPECT_EQ(Folded, "first.\nevent queue full.\nerror 0.\nerror 1.\nerror 2.\n(7 more)");
+    EXPECT_EQ(Application->OpenErrorText(), "");
+    Application->ShowErrorText("later");
+    EXPECT_EQ(Boxes, 2);
+    Application->SetErrorBox({});
+
+    // The real box shows what is folded into it.
+    QStringList Shown;
+    int BoxesUp = 0;
+    QTimer::singleShot(0, [&] {
+        Application->ShowErrorText("second");
+        for (QWidget* Window : QApplication::topLevelWidgets())
+            if (auto* Box = qobject_cast<QMessageBox*>(Window); Box && Box->isVisible()) {
+                ++BoxesUp;
+                Shown << Box->text();
+                Box->accept();
+            }
+    });
+    Application->ShowErrorText("first");
+    EXPECT_EQ(BoxesUp, 1);
+    EXPECT_EQ(Shown, QStringList{"first.\nsecond."});
 }
 
 TEST(BaseScreen, TitleIsTheExecutableNameCutAtItsFirstFullStop) {

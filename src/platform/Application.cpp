@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -179,6 +180,21 @@ void TApplication::ShowException(const std::exception& E) {
 
 void TApplication::ShowErrorText(const QString& Message) {
     const QString Text = ErrorBoxText(Message);
+    // A box's own loop dispatches whatever comes meanwhile (bus calls, the player's events); an
+    // error raised there opening a box inside the box would nest without end.
+    if (FErrorBoxOpen) {
+        FoldIntoOpenBox(Text);
+        return;
+    }
+    FErrorBoxOpen = true;
+    FErrorLines = QStringList{Text};
+    FErrorsNotListed = 0;
+    const auto Closed = qScopeGuard([this] {
+        FErrorBoxOpen = false;
+        FOpenBox = nullptr;
+        FErrorLines.clear();
+        FErrorsNotListed = 0;
+    });
     if (FErrorBox) {
         FErrorBox(FTitle, Text);
         return;
@@ -186,7 +202,35 @@ void TApplication::ShowErrorText(const QString& Message) {
     QMessageBox Box(QMessageBox::Critical, FTitle, Text, QMessageBox::Ok);
     // The screens stay on top of everything; the box must not open beneath them.
     Box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    FOpenBox = &Box;
     Box.exec();
+}
+
+namespace {
+
+// Enough to tell what went wrong; a flood of errors must not grow the box without bound.
+constexpr int ListedErrors = 5;
+
+} // namespace
+
+void TApplication::FoldIntoOpenBox(const QString& Text) {
+    if (FErrorLines.contains(Text))
+        return;
+    if (FErrorLines.size() < ListedErrors)
+        FErrorLines << Text;
+    else
+        ++FErrorsNotListed;
+    if (FOpenBox)
+        FOpenBox->setText(OpenErrorText());
+}
+
+QString TApplication::OpenErrorText() const {
+    if (!FErrorBoxOpen)
+        return {};
+    QString Text = FErrorLines.join(QLatin1Char('\n'));
+    if (FErrorsNotListed > 0)
+        Text += QStringLiteral("\n(%1 more)").arg(FErrorsNotListed);
+    return Text;
 }
 
 namespace {

@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <functional>
 #include <memory>
 
+class QMessageBox;
 class TForm;
 
 /// The application object: its title, the screens it owns (destroyed in the reverse order of
@@ -51,8 +53,11 @@ public:
     /// The text the error box shows: the message with a full stop added only when its last
     /// character sorts above the full stop.
     static QString ErrorBoxText(const QString& Message);
+    /// Shows the error box, or, while one is up, folds the message into it: boxes never nest.
     void ShowException(const std::exception& E);
     void ShowErrorText(const QString& Message);
+    /// What the error box that is up says, with the messages folded into it; empty when none is.
+    QString OpenErrorText() const;
     using TErrorBox = std::function<void(const QString& Title, const QString& Text)>;
     /// Replaces the message box, for tests; an empty one restores it.
     void SetErrorBox(TErrorBox Box) { FErrorBox = std::move(Box); }
@@ -76,11 +81,17 @@ public:
 private:
     void WatchStopSignals();
     void AdoptForm(std::unique_ptr<TForm> Form);
+    void FoldIntoOpenBox(const QString& Text);
 
     QString FTitle;
     TObjectList<TForm> FForms;
     TForm* FMainForm = nullptr;
     TErrorBox FErrorBox;
+    // The box that is up: its messages, the first first, and how many more it does not list.
+    bool FErrorBoxOpen = false;
+    QStringList FErrorLines;
+    int FErrorsNotListed = 0;
+    QMessageBox* FOpenBox = nullptr; // the box of the outermost ShowErrorText, while it is up
     bool FTerminated = false;
 };
 
