@@ -145,8 +145,14 @@ void TfrmTunlaMainForm::UpdateNowPlaying() {
     // Offered on the bus once the player runs: nothing of it delays the first picture.
     if (!FMpris && Player->Started())
         FMpris = std::make_unique<TMprisService>(this);
-    if (FMpris)
-        FMpris->StateChanged();
+    // Once what this turn of the loop does is done: at a song's end the next one starts in the
+    // same turn, and the desktop must not see a moment of "Stopped" between the two.
+    if (FMpris && !std::exchange(FMprisUpdatePosted, true))
+        QTimer::singleShot(0, this, [this] {
+            FMprisUpdatePosted = false;
+            if (FMpris)
+                FMpris->StateChanged();
+        });
 }
 
 TMprisState TfrmTunlaMainForm::MprisState() const {
@@ -178,7 +184,8 @@ TMprisState TfrmTunlaMainForm::MprisState() const {
 }
 
 std::int64_t TfrmTunlaMainForm::MprisPositionUs() const {
-    return Player->HasFile() ? static_cast<std::int64_t>(Player->Position() * 1e6) : 0;
+    // Never waits on the player: a client may ask for it as fast as the bus carries calls.
+    return static_cast<std::int64_t>(Player->EstimatedPosition() * 1e6);
 }
 
 void TfrmTunlaMainForm::MprisPlayPause() {

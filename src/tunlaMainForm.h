@@ -71,6 +71,7 @@ private:
     std::unique_ptr<TMprisService> FMpris;
     mutable std::string FArtFor, FArtFile; // the cover of the song last asked about
     bool FPainted = false;
+    bool FMprisUpdatePosted = false;
 };
 
 extern TfrmTunlaMainForm* frmTunlaMainForm;

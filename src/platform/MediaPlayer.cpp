@@ -166,6 +166,12 @@ std::string LocalPath(const std::string& FileName) {
 // Replies to the loadfiles that append carry this bit; other commands' replies carry 0.
 constexpr std::uint64_t QueueReply = std::uint64_t{1} << 62;
 
+// Replies to seeks carry this bit.
+constexpr std::uint64_t SeekReply = std::uint64_t{1} << 61;
+
+// Far below the thousand events mpv's queue holds.
+constexpr int MaxInFlight = 200;
+
 // How long keys must pause before libmpv loads.
 constexpr int StartPauseMs = 400;
 
@@ -275,9 +281,14 @@ void TMediaPlayer::StartWhenIdle() {
 }
 
 void TMediaPlayer::Command(const char* const* Args, std::uint64_t ReplyId) {
+    // mpv queues a reply to every command; while its queue is full it refuses them all, so a
+    // flood (a bus client that does not wait) is turned away here, well before.
+    if (FInFlight >= MaxInFlight)
+        throw EPlayerError("The media player is busy");
     if (const int Error = Mpv().CommandAsync(FMpv, ReplyId, const_cast<const char**>(Args));
         Error < 0)
         throw EPlayerError(Mpv().ErrorString(Error));
+    ++FInFlight;
 }
 
 void TMediaPlayer::SetProperty(const char* Name, const std::string& Value) {
@@ -303,17 +314,19 @@ void TMediaPlayer::SetFileName(const std::string& FileName) {
     Start();
     if (FPaused)
         SetProperty("pause", "no");
-    ++FGiven;
     const char* Args[] = {"loadfile", Path.c_str(), "replace", nullptr};
     // Asynchronous: at the end of a song mpv first plays out its audio buffer (some 450 ms)
     // before it takes a command, and a key must not wait for that. Until the reply names the
     // new file's playlist entry no file is current, so the end of the file it replaces, and
     // any event still queued for earlier files, is never reported. Replacing also empties
     // mpv's playlist, so nothing waits to follow.
-    Command(Args, ++FRequest);
+    Command(Args, FRequest + 1);
+    ++FRequest;
+    ++FGiven;
     FCurrentEntry = -1;
     FFollowing.reset();
     FQueued.reset();
+    FPendingSeek.reset();
     FHasFile = true;
     FSounding = false;
     FFileName = FileName;
@@ -349,7 +362,7 @@ void TMediaPlayer::SetPaused(bool Value) {
     if (!FHasFile || Value == FPaused)
         return;
     SetProperty("pause", Value ? "yes" : "no");
-    FPaused = Value;
+    NotePaused(Value);
     emit Changed();
 }
 
@@ -365,21 +378,39 @@ void TMediaPlayer::Stop() {
 }
 
 void TMediaPlayer::SeekBy(double Seconds) {
-    if (!FHasFile)
-        return;
-    const std::string Offset = std::to_string(Seconds);
-    const char* Args[] = {"seek", Offset.c_str(), "relative", nullptr};
-    Command(Args);
-    FSeekPending = true;
+    Seek(Seconds, false);
 }
 
 void TMediaPlayer::SeekTo(double Seconds) {
+    Seek(std::max(0.0, Seconds), true);
+}
+
+void TMediaPlayer::Seek(double Seconds, bool Absolute) {
     if (!FHasFile)
         return;
-    const std::string Target = std::to_string(std::max(0.0, Seconds));
-    const char* Args[] = {"seek", Target.c_str(), "absolute", nullptr};
-    Command(Args);
     FSeekPending = true;
+    if (FSeekInFlight) {
+        if (Absolute || !FPendingSeek)
+            FPendingSeek = std::pair(Absolute, Seconds);
+        else
+            FPendingSeek->second += Seconds; // onto an absolute target as well as an offset
+        return;
+    }
+    const std::string Amount = std::to_string(Seconds);
+    const char* Args[] = {"seek", Amount.c_str(), Absolute ? "absolute" : "relative", nullptr};
+    Command(Args, SeekReply);
+    FSeekInFlight = true;
+}
+
+void TMediaPlayer::SendPendingSeek() {
+    FSeekInFlight = false;
+    if (!FPendingSeek || !FHasFile) {
+        FPendingSeek.reset();
+        return;
+    }
+    const auto [Absolute, Seconds] = *FPendingSeek;
+    FPendingSeek.reset();
+    Seek(Seconds, Absolute);
 }
 
 double TMediaPlayer::Position() const {
@@ -389,6 +420,28 @@ double TMediaPlayer::Position() const {
     if (Text.empty())
         return std::max(0, FPositionSeconds);
     return std::strtod(Text.c_str(), nullptr);
+}
+
+double TMediaPlayer::EstimatedPosition() const {
+    if (!FHasFile || FPositionSeconds < 0)
+        return 0;
+    if (FPaused || !FSounding)
+        return FBaseSeconds;
+    const std::chrono::duration<double> Since = std::chrono::steady_clock::now() - FBaseTime;
+    // mpv tells of every whole second: until it tells of the next, the song is short of it.
+    return std::min(FBaseSeconds + Since.count(), FPositionSeconds + 1.0);
+}
+
+void TMediaPlayer::NotePaused(bool Paused) {
+    // The estimate stands still while paused and runs on from there once the song resumes.
+    if (Paused != FPaused)
+        SetPositionBase(Paused ? EstimatedPosition() : FBaseSeconds);
+    FPaused = Paused;
+}
+
+void TMediaPlayer::SetPositionBase(double Seconds) {
+    FBaseSeconds = Seconds;
+    FBaseTime = std::chrono::steady_clock::now();
 }
 
 void TMediaPlayer::SetVolume(int Value) {
@@ -417,6 +470,7 @@ std::string TMediaPlayer::MpvProperty(const char* Name) const {
 }
 
 void TMediaPlayer::EndCurrent() {
+    FPendingSeek.reset();
     FCurrentEntry = -1;
     FHasFile = false;
     FSounding = false;
@@ -467,6 +521,11 @@ void TMediaPlayer::DrainEvents() {
         const auto Handle = [&] {
             switch (Id) {
             case MPV_EVENT_COMMAND_REPLY:
+                FInFlight = std::max(0, FInFlight - 1);
+                if (Reply == SeekReply) {
+                    SendPendingSeek();
+                    break;
+                }
                 if (Reply != 0 && Reply == (QueueReply | FQueueRequest)) {
                     // A refused file to follow leaves nothing waiting.
                     if (FQueued && FQueued->Request == FQueueRequest)
@@ -529,24 +588,36 @@ void TMediaPlayer::DrainEvents() {
                 FStartedEntry = FLoadedEntry;
                 if (!FSounding && FCurrentEntry >= 0 && FLoadedEntry == FCurrentEntry) {
                     FSounding = true;
+                    SetPositionBase(std::max(0, FPositionSeconds));
                     Changes = true;
                 }
                 if (FSeekPending) {
-                    FSeekPending = false;
-                    emit Seeked(Position());
+                    const double Now = Position();
+                    SetPositionBase(Now);
+                    // Told once the seeks asked for have all been made.
+                    if (!FSeekInFlight) {
+                        FSeekPending = false;
+                        emit Seeked(Now);
+                    }
                 }
                 break;
             case MPV_EVENT_PROPERTY_CHANGE:
                 Changes = true;
                 switch (Reply) {
-                case obTimePos:
+                case obTimePos: {
+                    const double Estimate = EstimatedPosition();
                     FPositionSeconds = HasValue ? static_cast<int>(Number) : -1;
+                    // The whole seconds come late and, around a seek, stale: only an estimate
+                    // they plainly contradict (a stall, a jump) is set anew from them.
+                    if (std::abs(Estimate - std::max(0, FPositionSeconds)) >= 1)
+                        SetPositionBase(std::max(0, FPositionSeconds));
                     break;
+                }
                 case obDuration:
                     FDuration = HasValue ? Number : 0;
                     break;
                 case obPause:
-                    FPaused = HasValue && Number != 0;
+                    NotePaused(HasValue && Number != 0);
                     break;
                 case obVolume:
                     if (HasValue)

@@ -4,10 +4,12 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <optional>
 #include <string>
+#include <utility>
 
 struct mpv_handle;
 
@@ -72,6 +74,9 @@ public:
     int PositionSeconds() const { return FPositionSeconds; }
     /// The position now, read from the player, in seconds; 0 without a file.
     double Position() const;
+    /// The position now, in seconds, worked out from what mpv last told without asking it, so
+    /// that it never waits on mpv; 0 without a file.
+    double EstimatedPosition() const;
     /// The length of the file playing, in seconds; 0 while unknown.
     double Duration() const { return FDuration; }
     /// The player's own volume, 0 to 100, and its mute switch.
@@ -113,6 +118,10 @@ private:
     void ChangeState(int NewState);
     void Command(const char* const* Args, std::uint64_t ReplyId = 0);
     void SetProperty(const char* Name, const std::string& Value);
+    void Seek(double Seconds, bool Absolute);
+    void SendPendingSeek();
+    void SetPositionBase(double Seconds);
+    void NotePaused(bool Paused);
     void EndCurrent();
 
     /// A file given to follow, and its playlist entry once mpv has named it.
@@ -144,4 +153,11 @@ private:
     int FPositionSeconds = -1;
     double FDuration = 0;
     int FVolume = 100;
+    int FInFlight = 0; // commands sent whose reply has not been drained yet
+    // One seek at a time: those asked for meanwhile add up here and go when it is answered.
+    bool FSeekInFlight = false;
+    std::optional<std::pair<bool, double>> FPendingSeek; // absolute?, target or offset
+    // The position mpv last told, and when: the base of EstimatedPosition.
+    double FBaseSeconds = 0;
+    std::chrono::steady_clock::time_point FBaseTime;
 };

@@ -3,13 +3,18 @@
 #include <QByteArray>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QFileInfo>
 #include <QStringList>
 #include <QVariantMap>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -121,6 +126,14 @@ public Q_SLOTS:
     void Quit() {}
 };
 
+// What the bus calls into: the adaptors' parent, to which Qt hands the call it is in, so that
+// an adaptor can answer it with an error.
+class TMprisObject : public QObject, public QDBusContext {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+};
+
 } // namespace
 
 class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
@@ -150,7 +163,7 @@ public:
     double Volume() const { return ClampVolume(State().Volume); }
     void SetVolume(double Volume) {
         if (!std::isnan(Volume))
-            FHandler->MprisSetVolume(std::clamp(Volume, 0.0, 1.0));
+            Answer([&] { FHandler->MprisSetVolume(std::clamp(Volume, 0.0, 1.0)); });
     }
     bool CanGoNext() const { return State().CanGoNext; }
     bool CanGoPrevious() const { return State().CanGoPrevious; }
@@ -163,28 +176,30 @@ public Q_SLOTS:
     void PlayPause() {
         const TMprisState Now = State();
         if (Now.CanPause || Now.CanPlay)
-            FHandler->MprisPlayPause();
+            Answer([&] { FHandler->MprisPlayPause(); });
     }
     void Play() {
         if (State().CanPlay)
-            FHandler->MprisPlay();
+            Answer([&] { FHandler->MprisPlay(); });
     }
     void Pause() {
         if (State().CanPause)
-            FHandler->MprisPause();
+            Answer([&] { FHandler->MprisPause(); });
     }
-    void Stop() { FHandler->MprisStop(); }
+    void Stop() {
+        Answer([&] { FHandler->MprisStop(); });
+    }
     void Next() {
         if (State().CanGoNext)
-            FHandler->MprisNext();
+            Answer([&] { FHandler->MprisNext(); });
     }
     void Previous() {
         if (State().CanGoPrevious)
-            FHandler->MprisPrevious();
+            Answer([&] { FHandler->MprisPrevious(); });
     }
     void Seek(qlonglong OffsetUs) {
         if (State().CanSeek)
-            FHandler->MprisSeek(OffsetUs);
+            Answer([&] { FHandler->MprisSeek(OffsetUs); });
     }
     // A client that still shows an earlier song must not move the one that plays now.
     void SetPosition(const QDBusObjectPath& TrackId, qlonglong PositionUs) {
@@ -193,7 +208,7 @@ public Q_SLOTS:
             return;
         if (PositionUs < 0 || (Now.LengthUs > 0 && PositionUs > Now.LengthUs))
             return;
-        FHandler->MprisSetPosition(Now.TrackNumber, PositionUs);
+        Answer([&] { FHandler->MprisSetPosition(Now.TrackNumber, PositionUs); });
     }
     // Only songs of the music folder play.
     void OpenUri([[maybe_unused]] const QString& Uri) {}
@@ -203,6 +218,23 @@ Q_SIGNALS:
 
 private:
     TMprisState State() const { return FHandler->MprisState(); }
+
+    // What the player cannot take now (a flood of calls fills its queue) is the caller's to
+    // hear, as a D-Bus error; never an error box, whose loop would take the next call inside it.
+    template <class F> void Answer(F&& Call) {
+        QString Error;
+        try {
+            Call();
+            return;
+        } catch (const std::exception& E) {
+            Error = QString::fromUtf8(E.what());
+        } catch (...) {
+            Error = QStringLiteral("Unknown error");
+        }
+        auto* Object = static_cast<TMprisObject*>(parent());
+        if (Object->calledFromDBus())
+            Object->sendErrorReply(QDBusError::Failed, Error);
+    }
 
     TMprisHandler* FHandler;
 };
@@ -220,26 +252,40 @@ TMprisService::TMprisService(TMprisHandler* Handler, QObject* Parent)
     QDBusConnection Bus = QDBusConnection::connectToBus(Address, FConnectionName);
     if (!Bus.isConnected())
         return;
-    new TMprisRootAdaptor(this);
-    FPlayer = new TMprisPlayerAdaptor(this, Handler);
+    auto* Object = new TMprisObject(this);
+    new TMprisRootAdaptor(Object);
+    FPlayer = new TMprisPlayerAdaptor(Object, Handler);
     FSent = Handler->MprisState();
-    if (!Bus.registerObject(ObjectPath, this, QDBusConnection::ExportAdaptors))
+    if (!Bus.registerObject(ObjectPath, Object, QDBusConnection::ExportAdaptors))
         return;
-    if (!Bus.registerService(ServiceName)) {
-        Bus.unregisterObject(ObjectPath);
+    FExported = true;
+    // Before the request: the name may come at once.
+    connect(Bus.interface(), &QDBusConnectionInterface::serviceRegistered, this,
+            &TMprisService::NameAcquired);
+    // Another player of the session owning it now (a second Tunla) gets it when that one ends.
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> Reply =
+        Bus.interface()->registerService(ServiceName, QDBusConnectionInterface::QueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
+    if (Reply.isValid() && Reply.value() == QDBusConnectionInterface::ServiceRegistered)
+        FRegistered = true;
+}
+
+void TMprisService::NameAcquired(const QString& Name) {
+    if (Name != ServiceName || FRegistered)
         return;
-    }
     FRegistered = true;
+    // Clients that come now read everything; what they were sent before was another player's.
+    FSent = FHandler->MprisState();
 }
 
 TMprisService::~TMprisService() {
     if (!FConnected)
         return;
-    if (FRegistered) {
-        // Released now, not when the bus notices the connection closed, so that a player
-        // made next finds the name free.
+    if (FExported) {
+        // Released (or left in the queue) now, not when the bus notices the connection closed,
+        // so that a player made next finds the name free.
         QDBusConnection Bus(FConnectionName);
-        Bus.unregisterService(ServiceName);
+        Bus.interface()->unregisterService(ServiceName);
         Bus.unregisterObject(ObjectPath);
     }
     QDBusConnection::disconnectFromBus(FConnectionName);

@@ -44,7 +44,9 @@ public:
 class TMprisPlayerAdaptor;
 
 /// The desktop's media-player interface (MPRIS 2) for one player, on a bus connection of its
-/// own. The handler is asked on the user-interface thread, and must outlive the service.
+/// own. The handler is asked on the user-interface thread, and must outlive the service. A call
+/// the handler throws for is answered with a D-Bus error. Where another player owns the name,
+/// the service waits in the bus's queue for it.
 class TMprisService : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +54,7 @@ public:
     /// error, no message, and never starts a bus) where none does.
     explicit TMprisService(TMprisHandler* Handler, QObject* Parent = nullptr);
     ~TMprisService() override;
+    /// Whether it owns the name now.
     bool Registered() const;
     /// Sends PropertiesChanged for what differs from the last state sent.
     void StateChanged();
@@ -59,10 +62,13 @@ public:
     void Seeked(std::int64_t PositionUs);
 
 private:
+    void NameAcquired(const QString& Name);
+
     TMprisHandler* FHandler;
-    TMprisPlayerAdaptor* FPlayer = nullptr; // a child, made when the name is owned
+    TMprisPlayerAdaptor* FPlayer = nullptr; // a child, made when the bus is connected
     QString FConnectionName;
     bool FConnected = false;
-    bool FRegistered = false;
+    bool FExported = false;   // the object is on the bus; the name is owned or asked for
+    bool FRegistered = false; // the name is owned
     TMprisState FSent;
 };

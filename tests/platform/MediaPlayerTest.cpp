@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QThread>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
@@ -270,6 +271,51 @@ TEST_F(MediaPlayerTest, PauseSeekAndStop) {
     WaitForChanges(3);
     EXPECT_FALSE(Player->Paused());
     EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// A bus client that does not wait for answers: seeks faster than mpv answers them add up and
+// land where the last one says, and none is refused for a full queue.
+TEST_F(MediaPlayerTest, SeekFloodLandsOnTheLastTarget) {
+    NewPlayer();
+    Player->SetFileName(Songs->Long);
+    ASSERT_TRUE(WaitForChanges(1));
+    ASSERT_TRUE(WaitFor([&] { return Player->Sounding(); }));
+    Player->SetPaused(true);
+    // Where one seek to 3 s lands (an MP3 is seeked by its bit rate, not to the sample).
+    Player->SeekTo(3);
+    ASSERT_TRUE(WaitFor([&] { return Player->Position() > 2; }));
+    const double Landing = Player->Position();
+    Player->SeekTo(0);
+    ASSERT_TRUE(WaitFor([&] { return Player->Position() < 1; }));
+    for (int I = 0; I < 5000; ++I)
+        Player->SeekTo(I % 4);
+    Player->SeekTo(1);
+    for (int I = 0; I < 2000; ++I)
+        Player->SeekBy(I % 2 == 0 ? 1 : -1);
+    Player->SeekBy(2);
+    ASSERT_TRUE(WaitFor([&] { return std::abs(Player->Position() - Landing) < 0.05; }))
+        << Player->Position() << " against " << Landing;
+    EXPECT_TRUE(WaitFor([&] { return std::abs(Player->EstimatedPosition() - Landing) < 0.05; }))
+        << Player->EstimatedPosition();
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// What the bus reads: worked out without asking mpv, it follows the song and stands still in a
+// pause.
+TEST_F(MediaPlayerTest, EstimatedPositionFollowsThePlayer) {
+    NewPlayer();
+    EXPECT_EQ(Player->EstimatedPosition(), 0);
+    Player->SetFileName(Songs->Long);
+    ASSERT_TRUE(WaitFor([&] { return Player->PositionSeconds() >= 1; }));
+    EXPECT_NEAR(Player->EstimatedPosition(), Player->Position(), 0.5);
+    Player->SetPaused(true);
+    ASSERT_TRUE(WaitFor([&] { return Player->MpvProperty("pause") == "yes"; }));
+    const double Held = Player->EstimatedPosition();
+    Settle(300);
+    EXPECT_EQ(Player->EstimatedPosition(), Held);
+    EXPECT_NEAR(Held, Player->Position(), 0.5);
+    Player->Stop();
+    EXPECT_EQ(Player->EstimatedPosition(), 0);
 }
 
 TEST_F(MediaPlayerTest, ExceptionFromTheTargetIsShownAndPlaybackGoesOn) {

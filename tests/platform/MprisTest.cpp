@@ -1,6 +1,7 @@
 #include "platform/Mpris.h"
 
 #include "TestSupport.h"
+#include "platform/Exceptions.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -67,23 +68,28 @@ class TFakePlayer : public TMprisHandler {
 public:
     TMprisState State;
     std::vector<std::string> Calls;
+    bool Busy = false; // every command is refused, as by a player whose queue is full
 
     TMprisState MprisState() const override { return State; }
-    void MprisPlayPause() override { Calls.push_back("PlayPause"); }
-    void MprisPlay() override { Calls.push_back("Play"); }
-    void MprisPause() override { Calls.push_back("Pause"); }
-    void MprisStop() override { Calls.push_back("Stop"); }
-    void MprisNext() override { Calls.push_back("Next"); }
-    void MprisPrevious() override { Calls.push_back("Previous"); }
-    void MprisSeek(std::int64_t OffsetUs) override {
-        Calls.push_back("Seek " + std::to_string(OffsetUs));
-    }
+    void MprisPlayPause() override { Take("PlayPause"); }
+    void MprisPlay() override { Take("Play"); }
+    void MprisPause() override { Take("Pause"); }
+    void MprisStop() override { Take("Stop"); }
+    void MprisNext() override { Take("Next"); }
+    void MprisPrevious() override { Take("Previous"); }
+    void MprisSeek(std::int64_t OffsetUs) override { Take("Seek " + std::to_string(OffsetUs)); }
     void MprisSetPosition(std::uint64_t TrackNumber, std::int64_t PositionUs) override {
-        Calls.push_back("SetPosition " + std::to_string(TrackNumber) + " " +
-                        std::to_string(PositionUs));
+        Take("SetPosition " + std::to_string(TrackNumber) + " " + std::to_string(PositionUs));
     }
     void MprisSetVolume(double Volume) override {
-        Calls.push_back("Volume " + QString::number(Volume).toStdString());
+        Take("Volume " + QString::number(Volume).toStdString());
+    }
+
+private:
+    void Take(const std::string& Call) {
+        Calls.push_back(Call);
+        if (Busy)
+            throw EPlayerError("The media player is busy");
     }
 };
 
@@ -417,6 +423,48 @@ TEST_F(MprisTest, FindsTheBusOnlyWhereTheDesktopHasOne) {
     }
     qInstallMessageHandler(Old);
     EXPECT_EQ(Messages, std::vector<std::string>{});
+}
+
+// A call the player cannot take now is the caller's to hear, never an error box.
+TEST_F(MprisTest, RefusedCommandsAnswerWithADBusError) {
+    const auto Service = MakeService();
+    ASSERT_TRUE(Service->Registered());
+    TErrorRecorder Errors;
+    Player.Busy = true;
+    const auto Call = [&](const QStringList& Args) {
+        return Client("dbus-send",
+                      QStringList{"--session", "--print-reply",
+                                  "--dest=org.mpris.MediaPlayer2.tunla",
+                                  "/org/mpris/MediaPlayer2"} +
+                          Args,
+                      ClientEnv());
+    };
+    for (const QStringList& Args :
+         {QStringList{"org.mpris.MediaPlayer2.Player.Next"},
+          QStringList{"org.mpris.MediaPlayer2.Player.Seek", "int64:5000000"},
+          QStringList{"org.mpris.MediaPlayer2.Player.SetPosition", "objpath:/org/tunla/track/3",
+                      "int64:1000"}}) {
+        const TRun Run = Call(Args);
+        EXPECT_NE(Run.Code, 0) << Args.join(' ').toStdString();
+        EXPECT_NE(Run.Err.find("The media player is busy"), std::string::npos) << Run.Err;
+    }
+    Call({"org.freedesktop.DBus.Properties.Set", "string:org.mpris.MediaPlayer2.Player",
+          "string:Volume", "variant:double:0.5"});
+    EXPECT_EQ(Player.Calls.size(), 4u);
+    EXPECT_EQ(Errors.Texts, std::vector<QString>{});
+    Player.Busy = false;
+    EXPECT_EQ(Call({"org.mpris.MediaPlayer2.Player.Next"}).Code, 0);
+}
+
+// A second player of the session waits for the name, and has it once the first ends.
+TEST_F(MprisTest, ASecondServiceTakesTheNameOverWhenTheFirstEnds) {
+    auto First = MakeService();
+    ASSERT_TRUE(First->Registered());
+    auto Second = MakeService();
+    EXPECT_FALSE(Second->Registered());
+    First.reset();
+    EXPECT_TRUE(WaitFor([&] { return Second->Registered(); }));
+    EXPECT_EQ(PlayerctlOut({"status"}), "Playing");
 }
 
 // The name is given back with the service, so that the next one made can own it.
