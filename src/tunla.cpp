@@ -1,4 +1,5 @@
 #include "platform/Application.h"
+#include "platform/Mpris.h"
 #include "platform/RemoteKeymap.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv) {
     UseRemoteKeymap(argc, argv);
+    UseOnlyAnExistingSessionBus();
     TApplication App(argc, argv);
     App.CreateForm(frmTunlaMainForm);
     App.CreateForm(frmAlbumList);

@@ -14,6 +14,7 @@
 #include <QVariantMap>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 
 namespace {
@@ -40,7 +41,8 @@ QString SessionBusAddress() {
     if (!Announced.isEmpty()) {
         QStringList Kept;
         for (const QByteArray& Address : Announced.split(';'))
-            if (!Address.isEmpty() && !Address.startsWith("autolaunch:"))
+            if (!Address.isEmpty() && !Address.startsWith("autolaunch:") &&
+                !Address.startsWith("disabled:"))
                 Kept << QString::fromUtf8(Address);
         return Kept.join(QLatin1Char(';'));
     }
@@ -238,6 +240,17 @@ private:
 
     TMprisHandler* FHandler;
 };
+
+void UseOnlyAnExistingSessionBus() {
+    if (!SessionBusAddress().isEmpty())
+        return;
+    // libdbus launches a bus (dbus-launch and a daemon of its own) for an address it is not
+    // given; one it cannot use it simply fails.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    std::fputs("tunla: no session bus (DBUS_SESSION_BUS_ADDRESS is unset): the desktop's "
+               "media-player interface (MPRIS) is off\n",
+               stderr);
+}
 
 TMprisService::TMprisService(TMprisHandler* Handler, QObject* Parent)
     : QObject(Parent), FHandler(Handler) {

@@ -43,6 +43,11 @@ public:
 
 class TMprisPlayerAdaptor;
 
+/// Where the desktop has no session bus, keeps the rest of Qt (its accessibility bridge) from
+/// launching one, which would outlive the program, and says on standard error that MPRIS is off.
+/// Call before the application object is made.
+void UseOnlyAnExistingSessionBus();
+
 /// The desktop's media-player interface (MPRIS 2) for one player, on a bus connection of its
 /// own. The handler is asked on the user-interface thread, and must outlive the service. A call
 /// the handler throws for is answered with a D-Bus error. Where another player owns the name,
