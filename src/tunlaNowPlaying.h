@@ -27,6 +27,10 @@ public:
     TNowPlayingBar(QWidget* Parent, TKind Kind);
 
     void Show(const TNowPlaying& Now);
+    /// A note for a few seconds, such as a song that cannot be played, shown with its mark even
+    /// while nothing plays: after the time, or in place of the song on the strip.
+    void ShowNote(const QString& Note);
+    QString Note() const { return FNote; }
     /// The line as drawn, e.g. "Artist — Song  1:23 / 4:05"; empty while hidden.
     QString Text() const;
     const TNowPlaying& Shown() const { return FNow; }
@@ -36,9 +40,12 @@ protected:
 
 private:
     QString TimeText() const;
+    void DrawNote(QPainter& Painter, const QRect& Area) const;
 
     TKind FKind;
     TNowPlaying FNow;
+    QString FNote;
+    QTimer FNoteTime;
 };
 
 /// The player's volume, shown over a screen for a moment.
