@@ -519,6 +519,13 @@ TEST_F(PlayAlbumTest, AfterEscapeNothingFollowsASongThatCannotBePlayed) {
     EXPECT_EQ(frmTunlaMainForm->GetNowPlayingBar()->Note(),
               QString::fromUtf8("Cannot play \u201cSong 0\u201d"));
     EXPECT_TRUE(frmTunlaMainForm->GetNowPlayingBar()->isVisible());
+    EXPECT_EQ(MarkedRows(), std::vector{0});
+
+    // Bound again, the album starts without marks, and goes on past the song this time.
+    TAlbumItem* Item = Album("Album");
+    Open(Item);
+    EXPECT_TRUE(MarkedRows().empty());
+    ASSERT_TRUE(WaitFor([&] { return PlayedRow(Item) == 1 && MarkedRows() == std::vector{0}; }));
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
