@@ -21,7 +21,7 @@ public:
 
     /// What plays: a strip at the bottom of the screen while a song plays.
     virtual void ShowNowPlaying(const TNowPlaying& Now);
-    /// A note about playing, such as a song that cannot be played, for a moment in the strip.
+    /// A note that a song cannot be played, for a moment in the strip.
     virtual void ShowPlayNote(const QString& Note);
     /// The player's volume, for a moment.
     void ShowVolume(int Volume, bool Muted);

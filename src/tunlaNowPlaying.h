@@ -27,8 +27,8 @@ public:
     TNowPlayingBar(QWidget* Parent, TKind Kind);
 
     void Show(const TNowPlaying& Now);
-    /// A note for a few seconds, such as a song that cannot be played, shown with its mark even
-    /// while nothing plays: after the time, or in place of the song on the strip.
+    /// A note that a song cannot be played, with the mark its row carries, for a few seconds
+    /// and even while nothing plays: after the time, or on the strip in place of the song.
     void ShowNote(const QString& Note);
     QString Note() const { return FNote; }
     /// The line as drawn, e.g. "Artist — Song  1:23 / 4:05"; empty while hidden.
