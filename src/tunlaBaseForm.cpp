@@ -27,6 +27,10 @@ void TfrmBase::ShowNowPlaying(const TNowPlaying& Now) {
     FNowPlayingBar->Show(Now);
 }
 
+void TfrmBase::ShowPlayNote(const QString& Note) {
+    FNowPlayingBar->ShowNote(Note);
+}
+
 void TfrmBase::ShowVolume(int Volume, bool Muted) {
     FVolumeOsd->Show(Volume, Muted);
 }

@@ -21,6 +21,8 @@ public:
 
     /// What plays: a strip at the bottom of the screen while a song plays.
     virtual void ShowNowPlaying(const TNowPlaying& Now);
+    /// A note that a song cannot be played, for a moment in the strip.
+    virtual void ShowPlayNote(const QString& Note);
     /// The player's volume, for a moment.
     void ShowVolume(int Volume, bool Muted);
     TNowPlayingBar* GetNowPlayingBar() const { return FNowPlayingBar; }

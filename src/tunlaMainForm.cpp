@@ -36,6 +36,7 @@ TfrmTunlaMainForm::TfrmTunlaMainForm(QWidget* Parent) : TfrmBase(Parent) {
     SetActiveControl(TVButton1);
     TVButton1->OnButtonPress = TNotifyEvent(this, &TfrmTunlaMainForm::TVButton1ButtonPress);
     Player->OnPlayStateChange = TEvent<int, int>(this, &TfrmTunlaMainForm::PlayerPlayStateChange);
+    Player->OnPlayError = TEvent<const std::string&>(this, &TfrmTunlaMainForm::PlayerPlayError);
     connect(Player, &TMediaPlayer::Changed, this, &TfrmTunlaMainForm::UpdateNowPlaying);
     connect(Player, &TMediaPlayer::Seeked, this, [this](double Seconds) {
         if (FMpris)
@@ -284,5 +285,19 @@ void TfrmTunlaMainForm::ChangeVolume(int Delta, bool ToggleMute) {
 
 void TfrmTunlaMainForm::PlayerPlayStateChange(QObject*, int OldState, int NewState) {
     if (OldState == 2 && NewState == 0 && OnTrackFinished)
+        OnTrackFinished(Player);
+}
+
+void TfrmTunlaMainForm::PlayerPlayError(QObject*, const std::string& FileName) {
+    const QString Note =
+        QStringLiteral("Cannot play \u201c%1\u201d").arg(DisplayName(SongNamesOf(FileName).Title));
+    for (TfrmBase* Screen :
+         std::initializer_list<TfrmBase*>{this, frmAlbumList, frmPlayAlbum, frmArtistList})
+        if (Screen)
+            Screen->ShowPlayNote(Note);
+    // The album goes on past a song that cannot be played, and stops once none is left to try.
+    if (frmPlayAlbum && !frmPlayAlbum->SongFailed(FileName))
+        return;
+    if (OnTrackFinished)
         OnTrackFinished(Player);
 }

@@ -40,6 +40,9 @@ public:
     void MediaKeyPress(QObject* Sender, TMediaKey Key);
     /// The relay: a change from playing (2) to stopped (0) invokes OnTrackFinished.
     void PlayerPlayStateChange(QObject* Sender, int OldState, int NewState);
+    /// A file the player cannot play: a note on the screens, a mark on its row, and the
+    /// track-finished slot invoked as its end would, unless no song is left to try.
+    void PlayerPlayError(QObject* Sender, const std::string& FileName);
 
     /// The track-finished slot: one target or none; each assignment replaces the one before.
     TNotifyEvent OnTrackFinished;

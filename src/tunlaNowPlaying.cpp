@@ -6,6 +6,9 @@
 
 namespace {
 
+// How long a note stays: long enough to be read from the sofa.
+constexpr int NoteMs = 4000;
+
 void Unreachable(QWidget* Strip) {
     Strip->setFocusPolicy(Qt::NoFocus);
     Strip->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -30,7 +33,21 @@ TNowPlayingBar::TNowPlayingBar(QWidget* Parent, TKind Kind) : QWidget(Parent), F
     QFont Font(QStringLiteral("Trebuchet MS"));
     Font.setPixelSize(18);
     setFont(Font);
+    FNoteTime.setSingleShot(true);
+    FNoteTime.setInterval(NoteMs);
+    connect(&FNoteTime, &QTimer::timeout, this, [this] {
+        FNote.clear();
+        setVisible(FNow.Active);
+        update();
+    });
     hide();
+}
+
+void TNowPlayingBar::ShowNote(const QString& Note) {
+    FNote = Note;
+    FNoteTime.start();
+    show();
+    update();
 }
 
 void TNowPlayingBar::Show(const TNowPlaying& Now) {
@@ -40,7 +57,7 @@ void TNowPlayingBar::Show(const TNowPlaying& Now) {
                       Now.Position == FNow.Position && Now.Duration == FNow.Duration &&
                       Now.Artist == FNow.Artist && Now.Title == FNow.Title;
     FNow = Now;
-    setVisible(Now.Active);
+    setVisible(Now.Active || !FNote.isEmpty());
     if (!Same)
         update();
 }
@@ -53,6 +70,11 @@ QString TNowPlayingBar::TimeText() const {
 }
 
 QString TNowPlayingBar::Text() const {
+    if (!FNote.isEmpty()) {
+        if (FKind == nbTime && FNow.Active)
+            return TimeText() + QStringLiteral("  ") + FNote;
+        return FNote;
+    }
     if (!FNow.Active)
         return {};
     if (FKind == nbTime)
@@ -61,12 +83,27 @@ QString TNowPlayingBar::Text() const {
            TimeText();
 }
 
+void TNowPlayingBar::DrawNote(QPainter& Painter, const QRect& Area) const {
+    const int Side = fontMetrics().height() - 6;
+    const QRect Mark(Area.left(), Area.center().y() - Side / 2, Side, Side);
+    DrawUnplayableMark(Painter, Mark, Qt::white);
+    Painter.setPen(Qt::white);
+    const QRect TextArea = Area.adjusted(Side + 8, 0, 0, 0);
+    Painter.drawText(TextArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(FNote, Qt::ElideRight, TextArea.width()));
+}
+
 void TNowPlayingBar::paintEvent(QPaintEvent*) {
     QPainter Painter(this);
     Painter.setRenderHint(QPainter::Antialiasing);
     const QColor Text = Qt::white;
     const QRect Area = rect();
     if (FKind == nbTime) {
+        const QRect Line = Area.adjusted(0, 8, 0, 0);
+        if (!FNow.Active) {
+            DrawNote(Painter, Line);
+            return;
+        }
         // A thin bar of the part played, the time under it.
         const QRect Track(0, 0, Area.width(), 4);
         Painter.fillRect(Track, QColor(255, 255, 255, 60));
@@ -77,10 +114,18 @@ void TNowPlayingBar::paintEvent(QPaintEvent*) {
             Painter.fillRect(QRect(0, 0, Done, 4), Text);
         }
         Painter.setPen(Text);
-        Painter.drawText(Area.adjusted(0, 8, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, TimeText());
+        const QString Time = TimeText();
+        Painter.drawText(Line, Qt::AlignLeft | Qt::AlignVCenter, Time);
+        if (!FNote.isEmpty())
+            DrawNote(Painter, Line.adjusted(fontMetrics().horizontalAdvance(Time) + 24, 0, 0, 0));
         return;
     }
     Painter.fillRect(Area, QColor(0, 0, 0, 140));
+    if (!FNote.isEmpty()) {
+        // For its moment the note stands in for the song.
+        DrawNote(Painter, Area.adjusted(10, 0, -10, 0));
+        return;
+    }
     const int Side = Area.height() - 16;
     DrawPlayMarker(Painter, QRect(10, 8, Side, Side), FNow.Paused, Text);
     Painter.setPen(Text);

@@ -27,6 +27,10 @@ public:
     TNowPlayingBar(QWidget* Parent, TKind Kind);
 
     void Show(const TNowPlaying& Now);
+    /// A note that a song cannot be played, with the mark its row carries, for a few seconds
+    /// and even while nothing plays: after the time, or on the strip in place of the song.
+    void ShowNote(const QString& Note);
+    QString Note() const { return FNote; }
     /// The line as drawn, e.g. "Artist — Song  1:23 / 4:05"; empty while hidden.
     QString Text() const;
     const TNowPlaying& Shown() const { return FNow; }
@@ -36,9 +40,12 @@ protected:
 
 private:
     QString TimeText() const;
+    void DrawNote(QPainter& Painter, const QRect& Area) const;
 
     TKind FKind;
     TNowPlaying FNow;
+    QString FNote;
+    QTimer FNoteTime;
 };
 
 /// The player's volume, shown over a screen for a moment.

@@ -23,14 +23,26 @@ TfrmPlayAlbum::TfrmPlayAlbum(QWidget* Parent) : TfrmBase(Parent) {
     FTimeBar->setGeometry(336, 553, 441, 36);
 }
 
-int TfrmPlayAlbum::PlayingRow() const {
-    const std::string& Playing = frmTunlaMainForm->PlayingFile();
-    if (!FAlbum || Playing.empty())
+int TfrmPlayAlbum::RowOf(const std::string& FileName) const {
+    if (!FAlbum || FileName.empty())
         return -1;
     for (int I = 0; I < FAlbum->GetCount(); ++I)
-        if (FAlbum->GetItem(I)->FFileName == Playing)
+        if (FAlbum->GetItem(I)->FFileName == FileName)
             return I;
     return -1;
+}
+
+int TfrmPlayAlbum::PlayingRow() const {
+    return RowOf(frmTunlaMainForm->PlayingFile());
+}
+
+bool TfrmPlayAlbum::SongFailed(const std::string& FileName) {
+    const int Row = RowOf(FileName);
+    if (Row < 0)
+        return true;
+    lbSongList->SetLineMark(Row, TLineMark::Unplayable);
+    FFailedRows.insert(Row);
+    return FFailedRows.size() < static_cast<size_t>(FAlbum->GetCount());
 }
 
 bool TfrmPlayAlbum::PlayPrevious() {
@@ -47,14 +59,22 @@ void TfrmPlayAlbum::ShowNowPlaying(const TNowPlaying& Now) {
     const int Row = Now.Active ? PlayingRow() : -1;
     if (Row < 0 || Now.Sounding)
         CoverArt->ReleaseLoad();
+    // A song that sounds has played: the rows that failed before it may be tried again.
+    if (Row >= 0 && Now.Sounding)
+        FFailedRows.clear();
     lbSongList->SetMarker(Row, Now.Paused ? TListMarker::Paused : TListMarker::Playing);
     // A song of another album that plays on shows as it does on the other screens.
     FTimeBar->Show(Row >= 0 ? Now : TNowPlaying());
     TfrmBase::ShowNowPlaying(Row >= 0 ? TNowPlaying() : Now);
 }
 
+void TfrmPlayAlbum::ShowPlayNote(const QString& Note) {
+    FTimeBar->ShowNote(Note);
+}
+
 void TfrmPlayAlbum::SetAlbum(TAlbumItem* Album) {
     FAlbum = Album;
+    FFailedRows.clear();
     // Songs deleted since the album was last open must not be listed; the rows go before the
     // rescan destroys the songs they point at.
     lbSongList->Clear();
@@ -74,6 +94,7 @@ void TfrmPlayAlbum::Unbind() {
         Hide();
     lbSongList->Clear();
     FAlbum = nullptr;
+    FFailedRows.clear();
 }
 
 void TfrmPlayAlbum::FillSongs() {

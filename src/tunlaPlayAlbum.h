@@ -6,6 +6,9 @@
 #include "uMusicLib.h"
 #include "ui_tunlaPlayAlbum.h"
 
+#include <set>
+#include <string>
+
 /// One album: its cover, the artist's and album's names and its songs, played one after
 /// another from the first as soon as the album is bound.
 class TfrmPlayAlbum : public TfrmBase, protected Ui::frmPlayAlbum {
@@ -37,11 +40,16 @@ public:
 
     /// The row of the song playing, if it is one of this album's; -1 otherwise.
     int PlayingRow() const;
+    /// Marks the row of a song the player could not play, for as long as the album is bound.
+    /// False when no song is left to try: every row tried since a song last sounded has failed.
+    bool SongFailed(const std::string& FileName);
     /// Plays the song of the row before the playing one; false when there is none. A hidden
     /// screen lets it play on with nothing following, as after Escape.
     bool PlayPrevious();
     /// The marker on the playing row, and its time under the list.
     void ShowNowPlaying(const TNowPlaying& Now) override;
+    /// Under the list, after the time.
+    void ShowPlayNote(const QString& Note) override;
 
     TListBox* GetSongList() const { return lbSongList; }
     TNowPlayingBar* GetTimeBar() const { return FTimeBar; }
@@ -52,7 +60,10 @@ public:
     TAlbumItem* FAlbum = nullptr;
 
 private:
+    int RowOf(const std::string& FileName) const;
+
     TNowPlayingBar* FTimeBar;
+    std::set<int> FFailedRows; // since a song of the album last sounded
 };
 
 extern TfrmPlayAlbum* frmPlayAlbum;

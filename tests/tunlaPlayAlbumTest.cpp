@@ -7,6 +7,7 @@
 #include "tunlaMainForm.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <cstdint>
@@ -74,6 +75,14 @@ protected:
         return MakeAlbum(Name, Titles, Cover);
     }
 
+    // Songs of the album Album made as MakeAlbum names them ("Song 0", ...) that cannot be
+    // played: garbage and empty files in turn.
+    void Damage(const std::vector<int>& Rows) {
+        for (const int Row : Rows)
+            FMusic.WriteFile("Artist/Album/Song " + std::to_string(Row) + ".mp3",
+                             Row % 2 ? std::string() : std::string(20000, 'x'));
+    }
+
     // Made after the folders, so the library finds them.
     void Start() { FScreens = std::make_unique<TScreens>(FMusic.Path()); }
 
@@ -108,6 +117,16 @@ protected:
             if (Item->GetItem(I)->FFileName == File)
                 return I;
         return -1;
+    }
+
+    // The rows marked as songs that cannot be played.
+    static std::vector<int> MarkedRows() {
+        std::vector<int> Rows;
+        const TListBox* List = frmPlayAlbum->GetSongList();
+        for (int I = 0; I < List->Count(); ++I)
+            if (List->LineMark(I) == TLineMark::Unplayable)
+                Rows.push_back(I);
+        return Rows;
     }
 
     static TSongFile* Song;
@@ -405,6 +424,111 @@ TEST_F(PlayAlbumTest, CoverIsDrawnProportionallyAtTheTopLeft) {
     EXPECT_EQ(frmPlayAlbum->GetCoverArt()->geometry(), QRect(16, 104, 300, 300));
 }
 
+// A song the player cannot play is marked on its row and noted under the list for a moment,
+// and the album goes on as that song's end would; once no song is left, it stops.
+TEST_F(PlayAlbumTest, SongThatCannotBePlayedIsMarkedAndTheAlbumGoesOn) {
+    const struct {
+        const char* Title;
+        std::vector<int> Damaged;
+        int Plays; // -1: nothing
+        int Highlight;
+    } Cases[] = {
+        {"the first", {0}, 1, 1},
+        {"the first two", {0, 1}, 2, 2},
+        {"all of them", {0, 1, 2}, -1, 2},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Title);
+        FMusic.MakeDir("Artist");
+        MakeAlbum("Album", 3);
+        Damage(Case.Damaged);
+        Start();
+        TAlbumItem* Item = Album("Album");
+        Open(Item);
+        TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
+        const std::string Last = "Song " + std::to_string(Case.Damaged.back());
+        ASSERT_TRUE(WaitFor([&] { return MarkedRows() == Case.Damaged; }));
+        // The note shows under the list from the moment it fails, even with nothing playing;
+        // the strip has no song to show.
+        const TNowPlayingBar* TimeLine = frmPlayAlbum->GetTimeBar();
+        EXPECT_TRUE(TimeLine->isVisible());
+        EXPECT_EQ(TimeLine->Note(), QString::fromUtf8("Cannot play \u201c") +
+                                        QString::fromStdString(Last) + QString::fromUtf8("\u201d"));
+        EXPECT_TRUE(TimeLine->Text().endsWith(TimeLine->Note()));
+        EXPECT_FALSE(frmPlayAlbum->GetNowPlayingBar()->isVisible());
+        if (Case.Plays >= 0) {
+            ASSERT_TRUE(
+                WaitFor([&] { return Player->Sounding() && PlayedRow(Item) == Case.Plays; }));
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return !Player->HasFile(); }));
+            // Each song was tried once, and none again.
+            EXPECT_FALSE(WaitFor([&] { return Player->FileCount() > 3; }, 1000));
+            EXPECT_EQ(Player->FileCount(), 3u);
+        }
+        EXPECT_EQ(MarkedRows(), Case.Damaged);
+        EXPECT_EQ(frmPlayAlbum->GetSongList()->ItemIndex(), Case.Highlight);
+        EXPECT_EQ(frmTunlaMainForm->OnTrackFinished.Data(), frmPlayAlbum);
+        // And goes after its moment; the marks stay.
+        EXPECT_TRUE(WaitFor([&] { return TimeLine->Note().isEmpty(); }, 10000));
+        EXPECT_EQ(TimeLine->isVisible(), Case.Plays >= 0);
+        EXPECT_EQ(MarkedRows(), Case.Damaged);
+        EXPECT_TRUE(Errors.Texts.empty());
+        FScreens.reset();
+        QDir(QString::fromStdString(FMusic.At("Artist"))).removeRecursively();
+    }
+}
+
+// The mark is drawn at the right end of its row, whether or not the row is highlighted.
+TEST_F(PlayAlbumTest, MarkOfASongThatCannotBePlayedIsDrawnOnItsRow) {
+    MakeAlbum("Album", 3);
+    Damage({0});
+    Start();
+    TAlbumItem* Item = Album("Album");
+    Open(Item);
+    ASSERT_TRUE(WaitFor([&] { return PlayedRow(Item) == 1 && MarkedRows() == std::vector{0}; }));
+    TListBox* List = frmPlayAlbum->GetSongList();
+    const auto RightEnd = [List](int Row) {
+        const QRect Line = List->visualRect(List->model()->index(Row, 0));
+        return List->viewport()->grab(Line.adjusted(Line.width() - 80, 0, 0, 0)).toImage();
+    };
+    const auto HasWhite = [](const QImage& Image) {
+        for (int Y = 0; Y < Image.height(); ++Y)
+            for (int X = 0; X < Image.width(); ++X)
+                if (qGray(Image.pixel(X, Y)) > 200)
+                    return true;
+        return false;
+    };
+    // Rows 0 and 2 are neither highlighted nor playing; only row 0 carries a mark.
+    EXPECT_TRUE(HasWhite(RightEnd(0)));
+    EXPECT_FALSE(HasWhite(RightEnd(2)));
+    List->SetItemIndex(0);
+    EXPECT_NE(RightEnd(0), RightEnd(2));
+}
+
+// Escape before the failure comes: it is marked and noted, and nothing follows it.
+TEST_F(PlayAlbumTest, AfterEscapeNothingFollowsASongThatCannotBePlayed) {
+    MakeAlbum("Album", 2);
+    Damage({0});
+    Start();
+    Open(Album("Album"));
+    Press(Qt::Key_Escape);
+    TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
+    ASSERT_TRUE(WaitFor([&] { return MarkedRows() == std::vector{0}; }));
+    EXPECT_FALSE(WaitFor([&] { return Player->FileCount() > 1; }, 1000));
+    EXPECT_FALSE(Player->HasFile());
+    EXPECT_EQ(frmTunlaMainForm->GetNowPlayingBar()->Note(),
+              QString::fromUtf8("Cannot play \u201cSong 0\u201d"));
+    EXPECT_TRUE(frmTunlaMainForm->GetNowPlayingBar()->isVisible());
+    EXPECT_EQ(MarkedRows(), std::vector{0});
+
+    // Bound again, the album starts without marks, and goes on past the song this time.
+    TAlbumItem* Item = Album("Album");
+    Open(Item);
+    EXPECT_TRUE(MarkedRows().empty());
+    ASSERT_TRUE(WaitFor([&] { return PlayedRow(Item) == 1 && MarkedRows() == std::vector{0}; }));
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 // The album plays through on its own, each song's end taking the song that waited in the
 // player, so the album is loaded once: songs short enough to end while the test runs.
 class PlayAlbumQueueTest : public PlayAlbumTest {
@@ -434,15 +558,29 @@ protected:
         Reports.push_back({Old, New, frmPlayAlbum->GetSongList()->ItemIndex()});
         FRelay(Sender, Old, New);
     }
+    // Each failure goes to OnFailure, then on to the relay.
+    void WatchFailures() {
+        frmTunlaMainForm->GetPlayer()->OnPlayError =
+            TEvent<const std::string&>(this, &PlayAlbumQueueTest::Failure);
+    }
+    void Failure(QObject* Sender, const std::string& FileName) {
+        if (OnFailure)
+            OnFailure(FileName);
+        frmTunlaMainForm->PlayerPlayError(Sender, FileName);
+    }
     ~PlayAlbumQueueTest() override {
         if (frmTunlaMainForm && FRelay)
             frmTunlaMainForm->GetPlayer()->OnPlayStateChange = FRelay;
+        if (frmTunlaMainForm && OnFailure)
+            frmTunlaMainForm->GetPlayer()->OnPlayError =
+                TEvent<const std::string&>(frmTunlaMainForm, &TfrmTunlaMainForm::PlayerPlayError);
     }
     static std::string Queued() { return frmTunlaMainForm->GetPlayer()->NextFileName(); }
 
     static TSongFile* Short;
     TEvent<int, int> FRelay;
     std::vector<TReport> Reports;
+    std::function<void(const std::string&)> OnFailure;
 };
 
 TSongFile* PlayAlbumQueueTest::Short = nullptr;
@@ -500,6 +638,54 @@ TEST_F(PlayAlbumQueueTest, AfterEscapeNothingFollowsTheSongThatPlaysOn) {
     EXPECT_EQ(Reports, (std::vector<TReport>{{0, 2, 0}, {2, 0, 0}}));
     EXPECT_EQ(Player->FileCount(), 1u);
     EXPECT_EQ(Player->MpvProperty("idle-active"), "yes");
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// A middle song that cannot be played, taken from the queue at the end of the one before: it
+// is marked, and the one after it plays.
+TEST_F(PlayAlbumQueueTest, MiddleSongThatCannotBePlayedIsPassedOver) {
+    MakeAlbum("Album", 3);
+    Damage({1});
+    Start();
+    Watch();
+    TAlbumItem* Item = Album("Album");
+    Open(Item);
+    TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
+    ASSERT_TRUE(WaitFor([&] { return Reports.size() >= 4; }, 10000));
+    EXPECT_EQ(Reports, (std::vector<TReport>{{0, 2, 0}, {2, 0, 0}, {0, 2, 2}, {2, 0, 2}}));
+    EXPECT_EQ(MarkedRows(), std::vector{1});
+    EXPECT_EQ(Player->FileCount(), 3u);
+    EXPECT_EQ(PlayedRow(Item), 2);
+    EXPECT_EQ(Player->MpvProperty("idle-active"), "yes");
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// Never a loop: once every row tried since a song last sounded has failed, nothing more is
+// tried, even where the row after the highlighted one is one that failed before.
+TEST_F(PlayAlbumQueueTest, AlbumWhoseSongsAllFailStopsWithoutALoop) {
+    MakeAlbum("Album", 3);
+    Damage({0, 1, 2});
+    Start();
+    TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
+    std::vector<int> Failed;
+    WatchFailures();
+    OnFailure = [&](const std::string&) {
+        Failed.push_back(frmPlayAlbum->GetSongList()->ItemIndex());
+        // The listener goes back to the top just as the last one fails.
+        if (Failed.size() == 3)
+            frmPlayAlbum->GetSongList()->SetItemIndex(0);
+    };
+    Open(Album("Album"));
+    ASSERT_TRUE(WaitFor([&] { return Failed.size() >= 3; }));
+    EXPECT_FALSE(WaitFor([&] { return Failed.size() > 3; }, 1000));
+    EXPECT_EQ(Failed, (std::vector{0, 1, 2}));
+    EXPECT_EQ(Player->FileCount(), 3u);
+    EXPECT_FALSE(Player->HasFile());
+    EXPECT_EQ(MarkedRows(), (std::vector{0, 1, 2}));
+    // A fresh Enter tries again.
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return Failed.size() >= 4; }));
+    EXPECT_EQ(Player->FileCount(), 4u);
     EXPECT_TRUE(Errors.Texts.empty());
 }
 

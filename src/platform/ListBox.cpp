@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <cmath>
 
 #include "platform/Application.h"
 
@@ -16,6 +17,7 @@ public:
     struct TLine {
         QString Text;
         void* Object;
+        TLineMark Mark = TLineMark::None;
     };
 
     int rowCount(const QModelIndex& Parent = {}) const override {
@@ -61,6 +63,12 @@ public:
 
     const TLine& Line(int Index) const { return FLines.at(static_cast<size_t>(Index)); }
 
+    void SetMark(int Index, TLineMark Mark) {
+        FLines.at(static_cast<size_t>(Index)).Mark = Mark;
+        const QModelIndex Changed = index(Index);
+        emit dataChanged(Changed, Changed);
+    }
+
 private:
     std::vector<TLine> FLines;
     std::vector<TLine> FPending;
@@ -88,12 +96,18 @@ public:
         Painter->setPen(Highlighted ? Colors.color(QPalette::Active, QPalette::HighlightedText)
                                     : Colors.color(QPalette::Text));
         QRect Text = Option.rect.adjusted(4, 0, -4, 0);
+        const int Side = Option.rect.height() - 12;
+        const QRect Box(Option.rect.right() - 8 - Side, Option.rect.top() + 6, Side, Side);
         if (Index.row() == FList->MarkedIndex() && FList->Marker() != TListMarker::None) {
-            const int Side = Option.rect.height() - 12;
-            const QRect Box(Option.rect.right() - 8 - Side, Option.rect.top() + 6, Side, Side);
             DrawPlayMarker(*Painter, Box, FList->Marker() == TListMarker::Paused,
                            Painter->pen().color());
             Text.setRight(Box.left() - 6);
+        }
+        // Left of the play marker's place, so that the marks line up whether or not it plays.
+        if (FList->LineMark(Index.row()) == TLineMark::Unplayable) {
+            const QRect Mark = Box.translated(-Side - 8, 0);
+            DrawUnplayableMark(*Painter, Mark, Painter->pen().color());
+            Text.setRight(Mark.left() - 6);
         }
         Painter->drawText(
             Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -121,6 +135,21 @@ void DrawPlayMarker(QPainter& Painter, const QRect& Box, bool Paused, const QCol
                                    QPointF(Box.left(), Box.bottom() + 1)};
         Painter.drawPolygon(Corners, 3);
     }
+    Painter.restore();
+}
+
+void DrawUnplayableMark(QPainter& Painter, const QRect& Box, const QColor& Color) {
+    Painter.save();
+    Painter.setRenderHint(QPainter::Antialiasing);
+    const qreal Width = std::max(2.0, Box.width() / 7.0);
+    Painter.setPen(QPen(Color, Width, Qt::SolidLine, Qt::RoundCap));
+    Painter.setBrush(Qt::NoBrush);
+    const QRectF Ring = QRectF(Box).adjusted(Width / 2, Width / 2, -Width / 2, -Width / 2);
+    Painter.drawEllipse(Ring);
+    // The stroke across, corner to corner of the ring's inner square.
+    const qreal Inset = Ring.width() * (1 - 1 / std::sqrt(2.0)) / 2;
+    const QRectF Inner = Ring.adjusted(Inset, Inset, -Inset, -Inset);
+    Painter.drawLine(Inner.topLeft(), Inner.bottomRight());
     Painter.restore();
 }
 
@@ -216,6 +245,15 @@ void TListBox::SetMarker(int Index, TListMarker Marker) {
     FMarkedIndex = Index;
     FMarker = Marker;
     viewport()->update();
+}
+
+void TListBox::SetLineMark(int Index, TLineMark Mark) {
+    if (Index >= 0 && Index < Count() && LineMark(Index) != Mark)
+        FModel->SetMark(Index, Mark);
+}
+
+TLineMark TListBox::LineMark(int Index) const {
+    return Index >= 0 && Index < Count() ? FModel->Line(Index).Mark : TLineMark::None;
 }
 
 void TListBox::SetColor(TColor Color) {

@@ -14,9 +14,13 @@ class QPainter;
 
 /// A mark a list can carry on one line, apart from its highlight.
 enum class TListMarker { None, Playing, Paused };
+/// A mark each line can carry, beside the place of the play marker.
+enum class TLineMark { None, Unplayable };
 
 /// A play marker (a triangle pointing right) or a pause marker (two bars) inside Box.
 void DrawPlayMarker(QPainter& Painter, const QRect& Box, bool Paused, const QColor& Color);
+/// The mark of a song that cannot be played (a ring crossed out) inside Box.
+void DrawUnplayableMark(QPainter& Painter, const QRect& Box, const QColor& Color);
 
 /// A list box: lines of text, each with an attached object it does not own, one highlighted
 /// line (the list's standard selection colours) that is always scrolled into view. Lines added
@@ -49,6 +53,9 @@ public:
     void SetMarker(int Index, TListMarker Marker);
     int MarkedIndex() const { return FMarkedIndex; }
     TListMarker Marker() const { return FMarker; }
+    /// A line's own mark, kept until the lines are cleared.
+    void SetLineMark(int Index, TLineMark Mark);
+    TLineMark LineMark(int Index) const;
 
     void SetColor(TColor Color);
     void SetColorName(const QString& Name) {

@@ -536,10 +536,11 @@ void TMediaPlayer::DrainEvents() {
                     break; // another command, or a loadfile that a later one has replaced
                 FCurrentEntry = Entry;
                 if (Entry < 0) {
-                    // Refused: nothing plays, and nothing is reported.
+                    // Refused: nothing plays, and it is reported as a failure, not an end.
                     FState = psStopped;
                     EndCurrent();
                     Changes = true;
+                    ReportError();
                 } else if (FLoadedEntry == Entry) {
                     FSounding = FStartedEntry == Entry;
                     ChangeState(psPlaying);
@@ -574,7 +575,8 @@ void TMediaPlayer::DrainEvents() {
                         Command(Args);
                     }
                 } else {
-                    // An error is never reported, and nothing follows it.
+                    // An error is no end: what waited does not follow by itself, and the
+                    // failure report's target decides what does.
                     const bool Waited = FQueued.has_value();
                     EndCurrent();
                     FState = psStopped;
@@ -582,6 +584,7 @@ void TMediaPlayer::DrainEvents() {
                         const char* Args[] = {"stop", nullptr};
                         Command(Args);
                     }
+                    ReportError();
                 }
                 break;
             case MPV_EVENT_PLAYBACK_RESTART:
@@ -643,6 +646,13 @@ void TMediaPlayer::DrainEvents() {
     }
     if (Changes)
         emit Changed();
+}
+
+void TMediaPlayer::ReportError() {
+    // A copy: the target may give another file, which replaces the name.
+    const std::string Failed = FFileName;
+    if (OnPlayError)
+        OnPlayError(this, Failed);
 }
 
 void TMediaPlayer::ChangeState(int NewState) {

@@ -17,7 +17,8 @@ struct mpv_handle;
 /// starts that file at once, replacing the one playing. OnPlayStateChange reports 0 -> 2 when a
 /// file starts playing and 2 -> 0 when the file now playing has played to its end (never for a
 /// file that a new one replaces, never for a stop or an error, never for an earlier file),
-/// always on the user-interface thread.
+/// always on the user-interface thread. OnPlayError reports, there too, a file that cannot be
+/// played: refused, or ended by an error (the file playing or the one that followed it).
 ///
 /// The file that follows waits in mpv's own playlist (NextFileName), so the sound runs on from
 /// one song into the next. When the playing file ends, the next one starts by itself, and the
@@ -98,6 +99,8 @@ public:
     mpv_handle* MpvHandle() const { return FMpv; }
 
     TEvent<int, int> OnPlayStateChange;
+    /// The file, as given, that the player could not play; its state is stopped by then.
+    TEvent<const std::string&> OnPlayError;
 
 signals:
     /// The file, the play state, pausing, the length, the whole seconds played or the volume
@@ -123,6 +126,7 @@ private:
     void SetPositionBase(double Seconds);
     void NotePaused(bool Paused);
     void EndCurrent();
+    void ReportError();
 
     /// A file given to follow, and its playlist entry once mpv has named it.
     struct TQueued {

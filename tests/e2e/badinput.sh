@@ -258,19 +258,29 @@ plays "$Covers/07 folder/Song.mp3"
 closes frmPlayAlbum
 closes frmAlbumList
 
-# 03 Bad songs: the first two fail to play and nothing follows them; the good one plays.
+# 03 Bad songs: each one that cannot be played is marked on its row and passed over, and the
+# album goes on by itself to the next one that plays (the unreadable one plays for root).
 key Down frmArtistList
 shows Return frmArtistList frmAlbumList
 shows Return frmAlbumList frmPlayAlbum
+! $Root || plays "$Bad/04 unreadable.mp3"
+plays "$Bad/05 good.mp3"
+import -window root "$Shots/badsongs.png"
+# The mark's place on each row, left of the play marker's at the list's right end.
+Marked=(true true "$([[ $Root == true ]] && echo false || echo true)" false)
+for Row in 0 1 2 3; do
+    Colours=$(colours_in "$Shots/badsongs.png" 50 26 $((112 + 336 + 441 - 80)) $((84 + 104 + Row * 26)))
+    White=false
+    grep -qE '#[EF].[EF].[EF].' <<<"$Colours" && White=true
+    [[ $White == "${Marked[Row]}" ]] || fail "row $Row of the bad songs: marked $White: $Colours"
+done
+not_playing() { ! is_playing "$1"; }
+wait_until 10 not_playing "$Bad/05 good.mp3" || fail "the last song never ended"
+# Enter on one that cannot be played goes on the same way.
+key Home frmPlayAlbum
 key Down frmPlayAlbum
 key Return frmPlayAlbum # the corrupt one
-key Down frmPlayAlbum
-if $Root; then
-    key Return frmPlayAlbum
-    plays "$Bad/04 unreadable.mp3"
-fi
-key Down frmPlayAlbum
-key Return frmPlayAlbum
+! $Root || plays "$Bad/04 unreadable.mp3"
 plays "$Bad/05 good.mp3"
 closes frmPlayAlbum
 key Right frmAlbumList # the locked album: its songs cannot be listed, unless by root

@@ -72,7 +72,16 @@ protected:
     TMediaPlayer& NewPlayer(QWidget* Parent = nullptr) {
         Player = std::make_unique<TMediaPlayer>(Parent);
         Player->OnPlayStateChange = TEvent<int, int>(this, &MediaPlayerTest::StateChanged);
+        Player->OnPlayError = TEvent<const std::string&>(this, &MediaPlayerTest::Failed);
         return *Player;
+    }
+
+    void Failed(QObject* Sender, const std::string& FileName) {
+        EXPECT_EQ(Sender, Player.get());
+        EXPECT_EQ(Player->PlayState(), TMediaPlayer::psStopped);
+        Failures.push_back(FileName);
+        if (AfterFailure)
+            AfterFailure(FileName);
     }
 
     void StateChanged(QObject* Sender, int OldState, int NewState) {
@@ -101,7 +110,9 @@ protected:
     TErrorRecorder Errors;
     std::unique_ptr<TMediaPlayer> Player;
     TChanges Changes;
+    std::vector<std::string> Failures;
     std::function<void(int, int)> AfterChange;
+    std::function<void(const std::string&)> AfterFailure;
 };
 
 TSongs* MediaPlayerTest::Songs = nullptr;
@@ -328,7 +339,9 @@ TEST_F(MediaPlayerTest, ExceptionFromTheTargetIsShownAndPlaybackGoesOn) {
     EXPECT_EQ(Errors.Texts, std::vector<QString>{"No slot."});
 }
 
-TEST_F(MediaPlayerTest, BrokenFileReportsNothing) {
+// A file that cannot be played is reported as a failure, never as an end, whether it replaced
+// the file playing or followed it from the queue; the player then plays the next file given.
+TEST_F(MediaPlayerTest, BrokenFileIsReportedAsAFailureNotAnEnd) {
     const TTempDir Dir;
     std::string Noise(20000, '\0');
     for (size_t I = 0; I < Noise.size(); ++I)
@@ -337,19 +350,48 @@ TEST_F(MediaPlayerTest, BrokenFileReportsNothing) {
                                   Dir.At("missing.mp3"), ""};
     for (const std::string& File : Broken) {
         SCOPED_TRACE(File);
-        // The broken file replaces a playing one: its state falls silently, so the next file
-        // starts from stopped.
+        // The broken file replaces a playing one: its state falls without an end report, so
+        // the next file starts from stopped.
         NewPlayer().SetFileName(Songs->Long);
         ASSERT_TRUE(WaitForChanges(1));
         Player->SetFileName(File);
-        EXPECT_TRUE(WaitFor([&] { return Player->PlayState() == TMediaPlayer::psStopped; }));
+        EXPECT_TRUE(WaitFor([&] { return !Failures.empty(); }));
+        EXPECT_EQ(Player->PlayState(), TMediaPlayer::psStopped);
+        EXPECT_FALSE(Player->HasFile());
         Settle(300);
         EXPECT_EQ(Changes, (TChanges{{0, 2}}));
+        EXPECT_EQ(Failures, std::vector<std::string>{File});
         Player->SetFileName(Songs->Short);
         WaitForChanges(3);
         Settle(300);
         EXPECT_EQ(Changes, (TChanges{{0, 2}, {0, 2}, {2, 0}}));
+        EXPECT_EQ(Failures.size(), 1u);
         Changes.clear();
+        Failures.clear();
+    }
+
+    // Queued to follow, taken at the end report: mpv moves on to it by itself and it fails
+    // there; a file given at the failure report plays.
+    for (const std::string& File : {Broken[0], Broken[1]}) {
+        SCOPED_TRACE(File);
+        NewPlayer();
+        AfterChange = [&](int, int NewState) {
+            if (NewState == TMediaPlayer::psStopped && Changes.size() == 2)
+                Player->SetFileName(File);
+        };
+        AfterFailure = [&](const std::string&) { Player->SetFileName(Songs->Mp3); };
+        Player->SetFileName(Songs->Short);
+        Player->SetNextFileName(File);
+        WaitForChanges(4, 8000);
+        Settle(300);
+        EXPECT_EQ(Changes, (TChanges{{0, 2}, {2, 0}, {0, 2}, {2, 0}}));
+        EXPECT_EQ(Failures, std::vector<std::string>{File});
+        EXPECT_EQ(Player->FileName(), Songs->Mp3);
+        EXPECT_EQ(Player->MpvProperty("idle-active"), "yes");
+        AfterChange = nullptr;
+        AfterFailure = nullptr;
+        Changes.clear();
+        Failures.clear();
     }
     EXPECT_TRUE(Errors.Texts.empty());
 }
@@ -464,13 +506,14 @@ TEST_F(MediaPlayerTest, DestroyingWhilePlayingEndsQuietly) {
 } // namespace
 
 // A song file is played as a song and never followed to what it names: a ".mp3" that holds a
-// playlist (of a local song here; of web addresses in the wild) plays nothing.
+// playlist (of a local song here; of web addresses in the wild) plays nothing and fails.
 TEST_F(MediaPlayerTest, SongFileHoldingAPlaylistIsNotFollowed) {
     const TTempDir Dir;
     const std::string List = Dir.WriteFile("list.mp3", "#EXTM3U\n" + Songs->Mp3 + "\n");
     NewPlayer().SetFileName(List);
     Settle(1500);
     EXPECT_TRUE(Changes.empty());
+    EXPECT_EQ(Failures, std::vector<std::string>{List});
     EXPECT_NE(Player->MpvProperty("path"), Songs->Mp3);
     EXPECT_NE(Player->MpvProperty("playlist/0/filename"), Songs->Mp3);
     EXPECT_EQ(Player->PlayState(), TMediaPlayer::psStopped);
