@@ -82,7 +82,10 @@ read -r _ Answers _ Errors <"$E2E_TMP/flood" || true
 ((Answers == 10000)) || fail "answered $Answers of 10000 calls ($Errors errors)"
 ! has_ended || fail "the program ended in the flood: $(tail -n 20 "$E2E_TMP/program.log")"
 After=$(resident_kib)
-((After - Before < 100 * 1024)) || fail "resident memory grew from $Before KiB to $After KiB"
+# AddressSanitizer holds freed memory back (up to 256 MiB) before it reuses it.
+Bound=$((100 * 1024))
+[[ -z ${ASAN_OPTIONS:-} ]] || Bound=$((400 * 1024))
+((After - Before < Bound)) || fail "resident memory grew from $Before KiB to $After KiB"
 ! is_viewable tunla || fail "an error box is up after the flood"
 [[ $(player status) == Playing ]] || fail "status after the flood: '$(player status)'"
 title_is "03 Third" || fail "the song changed in the flood: $(player metadata title)"
