@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -260,4 +261,27 @@ TEST_F(ArtistListTest, NewArtistShowsOnlyAfterRebinding) {
     Press(Qt::Key_Return);
     ASSERT_TRUE(WaitActive(frmAlbumList));
     EXPECT_EQ(frmAlbumList->GetArtistName()->text(), "Charlie");
+}
+
+// A list longer than the screen scrolls, and its scroll bar is drawn in the list's dark
+// colours, no lighter than its handle, not in the desktop's light default.
+TEST_F(ArtistListTest, ScrollBarIsDarkLikeTheList) {
+    for (int I = 0; I < 40; ++I)
+        Root.MakeDir("Artist " + std::to_string(I));
+    Start();
+    OpenArtistList();
+    QScrollBar* Bar = List()->verticalScrollBar();
+    ASSERT_TRUE(Bar->isVisible());
+    const auto Shown = [&] { return Bar->grab().toImage(); };
+    const QImage Top = Shown();
+    int Lightest = 0;
+    for (int Y = 0; Y < Top.height(); ++Y)
+        for (int X = 0; X < Top.width(); ++X)
+            Lightest = std::max(Lightest, qGray(Top.pixel(X, Y)));
+    EXPECT_LT(Lightest, 128);
+    // The handle stands out from the groove: where it was, the groove shows once it has moved.
+    const QPoint Near(Top.width() / 2, Top.height() / 5);
+    Press(Qt::Key_End);
+    EXPECT_EQ(Bar->value(), Bar->maximum());
+    EXPECT_NE(Shown().pixel(Near), Top.pixel(Near));
 }

@@ -3,8 +3,11 @@
 #include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <cmath>
+#include <utility>
 
 #include "platform/Application.h"
 
@@ -153,6 +156,50 @@ void DrawUnplayableMark(QPainter& Painter, const QRect& Box, const QColor& Color
     Painter.restore();
 }
 
+namespace {
+
+QColor Mix(const QColor& A, const QColor& B, double Part) {
+    return QColor::fromRgbF(A.redF() + (B.redF() - A.redF()) * Part,
+                            A.greenF() + (B.greenF() - A.greenF()) * Part,
+                            A.blueF() + (B.blueF() - A.blueF()) * Part);
+}
+
+/// A flat scroll bar in its list's colours: the groove in the list's fill, the handle and the
+/// arrows in tones between the fill and the text. Painted here rather than by a style sheet,
+/// whose parsing would hold up the first frame; the style still lays it out.
+class TListScrollBar : public QScrollBar {
+public:
+    explicit TListScrollBar(TListBox* List) : QScrollBar(Qt::Vertical, List), FList(List) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter Painter(this);
+        const QColor Fill = FList->palette().color(QPalette::Base);
+        const QColor Text = FList->palette().color(QPalette::Text);
+        Painter.fillRect(rect(), Fill);
+        QStyleOptionSlider Option;
+        initStyleOption(&Option);
+        const auto Part = [&](QStyle::SubControl Control) {
+            return style()->subControlRect(QStyle::CC_ScrollBar, &Option, Control, this);
+        };
+        Painter.fillRect(Part(QStyle::SC_ScrollBarSlider), Mix(Fill, Text, 0.3));
+        QStyleOption Arrow = Option;
+        for (auto Role : {QPalette::ButtonText, QPalette::WindowText})
+            Arrow.palette.setColor(Role, Mix(Fill, Text, 0.6));
+        for (const auto& [Control, Shape] :
+             {std::pair{QStyle::SC_ScrollBarSubLine, QStyle::PE_IndicatorArrowUp},
+              std::pair{QStyle::SC_ScrollBarAddLine, QStyle::PE_IndicatorArrowDown}}) {
+            Arrow.rect = Part(Control);
+            style()->drawPrimitive(Shape, &Arrow, &Painter, this);
+        }
+    }
+
+private:
+    TListBox* FList;
+};
+
+} // namespace
+
 TListBox::TListBox(QWidget* Parent) : QListView(Parent), FModel(new TListBoxModel(this)) {
     setModel(FModel);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -164,6 +211,7 @@ TListBox::TListBox(QWidget* Parent) : QListView(Parent), FModel(new TListBoxMode
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new TListScrollBar(this));
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     QPalette Colors = palette();
