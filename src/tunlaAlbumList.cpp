@@ -3,42 +3,7 @@
 #include "platform/Memory.h"
 #include "tunlaPlayAlbum.h"
 
-#include <QTextLayout>
-
 TfrmAlbumList* frmAlbumList = nullptr;
-
-namespace {
-
-// A word-wrapped label's text cut to the lines that fit its height, the last one ending in an
-// ellipsis when more follows, so that no line shows cut through.
-QString FitToLines(QLabel* Label, const QString& Text) {
-    Label->ensurePolished();
-    const QFontMetrics Metrics(Label->font());
-    const int Lines = std::max(1, Label->contentsRect().height() / Metrics.lineSpacing());
-    const int Width = Label->contentsRect().width();
-    QTextLayout Layout(Text, Label->font());
-    QTextOption Wrap;
-    Wrap.setWrapMode(QTextOption::WordWrap);
-    Layout.setTextOption(Wrap);
-    Layout.beginLayout();
-    int LastStart = 0;
-    for (int Line = 0; Line < Lines; ++Line) {
-        QTextLine Next = Layout.createLine();
-        if (!Next.isValid()) {
-            Layout.endLayout();
-            return Text;
-        }
-        Next.setLineWidth(Width);
-        LastStart = Next.textStart();
-    }
-    const bool More = Layout.createLine().isValid();
-    Layout.endLayout();
-    if (!More)
-        return Text;
-    return Text.left(LastStart) + Metrics.elidedText(Text.mid(LastStart), Qt::ElideRight, Width);
-}
-
-} // namespace
 
 TCoverButton::TCoverButton(TfrmAlbumList* Owner, TAlbumItem* Album)
     : TTVButton(Owner), FOwnerForm(Owner), FAlbum(Album) {

@@ -3,6 +3,8 @@
 #include "platform/Application.h"
 #include "platform/SystemColors.h"
 
+#include <QTextLayout>
+
 TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
     setupUi(this);
     // Each screen's own layout names it, and uic names a widget only when it has no name yet.
@@ -53,4 +55,31 @@ void TfrmBase::SetListLook(TListBox* List) {
     QPalette Colors = List->palette();
     Colors.setColor(QPalette::Text, Qt::white);
     List->setPalette(Colors);
+}
+
+QString TfrmBase::FitToLines(QLabel* Label, const QString& Text) {
+    Label->ensurePolished();
+    const QFontMetrics Metrics(Label->font());
+    const int Lines = std::max(1, Label->contentsRect().height() / Metrics.lineSpacing());
+    const int Width = Label->contentsRect().width();
+    QTextLayout Layout(Text, Label->font());
+    QTextOption Wrap;
+    Wrap.setWrapMode(QTextOption::WordWrap);
+    Layout.setTextOption(Wrap);
+    Layout.beginLayout();
+    int LastStart = 0;
+    for (int Line = 0; Line < Lines; ++Line) {
+        QTextLine Next = Layout.createLine();
+        if (!Next.isValid()) {
+            Layout.endLayout();
+            return Text;
+        }
+        Next.setLineWidth(Width);
+        LastStart = Next.textStart();
+    }
+    const bool More = Layout.createLine().isValid();
+    Layout.endLayout();
+    if (!More)
+        return Text;
+    return Text.left(LastStart) + Metrics.elidedText(Text.mid(LastStart), Qt::ElideRight, Width);
 }

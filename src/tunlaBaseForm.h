@@ -6,6 +6,8 @@
 #include "tunlaNowPlaying.h"
 #include "ui_tunlaBaseForm.h"
 
+#include <QLabel>
+
 /// What every screen is: 800 x 600, frameless, above ordinary windows, centred on the desktop,
 /// filled by its background picture, and closed by Escape.
 class TfrmBase : public TForm, protected Ui::frmBase {
@@ -38,4 +40,7 @@ protected:
 
     /// The lists of the screens: 20-pixel white text on their fill.
     static void SetListLook(TListBox* List);
+    /// A word-wrapped label's text cut to the lines that fit its height, the last one ending in
+    /// an ellipsis when more follows, so that no line shows cut through.
+    static QString FitToLines(QLabel* Label, const QString& Text);
 };

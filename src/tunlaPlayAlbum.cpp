@@ -82,7 +82,7 @@ void TfrmPlayAlbum::SetAlbum(TAlbumItem* Album) {
     FillSongs();
     LoadCover();
     lArtistName->setText(DisplayName(FAlbum->FArtist->FName));
-    lAlbumName->setText(DisplayName(FAlbum->FName));
+    lAlbumName->setText(FitToLines(lAlbumName, DisplayName(FAlbum->FName)));
     PlaySong(0);
     // Nothing of this album plays: nothing to wait for.
     if (PlayingRow() < 0)

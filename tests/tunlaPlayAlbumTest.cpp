@@ -333,6 +333,27 @@ TEST_F(PlayAlbumTest, AlbumWithoutSongsShowsAnEmptyListAndEnterPlaysNothing) {
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
+// The album's name wraps onto the lines there are room for, and one too long for them ends in
+// an ellipsis, as above the grid; a name that fits shows whole.
+TEST_F(PlayAlbumTest, LongAlbumNameEndsInAnEllipsis) {
+    const std::string Fits = "A Name Of Two Lines That Fits Above The Songs Of This Album";
+    const std::string Longest = "An Extremely Long Album Title Made Of Many Words So That It "
+                                "Wraps Onto Three Lines Or More Above The List Of Songs";
+    MakeAlbum(Fits, 1);
+    MakeAlbum(Longest, 1);
+    Start();
+    const QLabel* Label = frmPlayAlbum->GetAlbumName();
+    Open(Album(Longest));
+    EXPECT_TRUE(Label->text().startsWith("An Extremely Long Album Title"));
+    EXPECT_TRUE(Label->text().endsWith(QChar(0x2026)));
+    EXPECT_GT(Label->heightForWidth(Label->width()), QFontMetrics(Label->font()).lineSpacing());
+    EXPECT_LE(Label->heightForWidth(Label->width()), Label->height());
+    frmPlayAlbum->SetAlbum(Album(Fits));
+    EXPECT_EQ(Label->text(), QString::fromStdString(Fits));
+    EXPECT_GT(Label->heightForWidth(Label->width()), QFontMetrics(Label->font()).lineSpacing());
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 // Another album's cover never shows: an album whose cover cannot be loaded shows none, the
 // background showing through, even when the cover of an album bound before comes late.
 TEST_F(PlayAlbumTest, AlbumWithoutCoverShowsNoCover) {
