@@ -33,8 +33,8 @@ void TfrmBase::ShowPlayNote(const QString& Note) {
     FNowPlayingBar->ShowNote(Note);
 }
 
-void TfrmBase::ShowVolume(int Volume, bool Muted) {
-    FVolumeOsd->Show(Volume, Muted);
+void TfrmBase::ShowVolume(int Volume, int Max, bool Muted) {
+    FVolumeOsd->Show(Volume, Max, Muted);
 }
 
 void TfrmBase::FormKeyDown(QObject*, Word& Key, TShiftState) {

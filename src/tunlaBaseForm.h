@@ -25,8 +25,8 @@ public:
     virtual void ShowNowPlaying(const TNowPlaying& Now);
     /// A note that a song cannot be played, for a moment in the strip.
     virtual void ShowPlayNote(const QString& Note);
-    /// The player's volume, for a moment.
-    void ShowVolume(int Volume, bool Muted);
+    /// The player's volume (0 .. Max), for a moment.
+    void ShowVolume(int Volume, int Max, bool Muted);
     TNowPlayingBar* GetNowPlayingBar() const { return FNowPlayingBar; }
     TVolumeOsd* GetVolumeOsd() const { return FVolumeOsd; }
 

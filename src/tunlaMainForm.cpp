@@ -38,6 +38,12 @@ TfrmTunlaMainForm::TfrmTunlaMainForm(QWidget* Parent) : TfrmBase(Parent) {
     Player->OnPlayStateChange = TEvent<int, int>(this, &TfrmTunlaMainForm::PlayerPlayStateChange);
     Player->OnPlayError = TEvent<const std::string&>(this, &TfrmTunlaMainForm::PlayerPlayError);
     connect(Player, &TMediaPlayer::Changed, this, &TfrmTunlaMainForm::UpdateNowPlaying);
+    connect(Player, &TMediaPlayer::Changed, this, [this] {
+        // Volume keys pressed while the player was starting act once it runs.
+        if (Player->Started())
+            for (const auto& [Delta, ToggleMute] : std::exchange(FVolumeKeys, {}))
+                ChangeVolume(Delta, ToggleMute);
+    });
     connect(Player, &TMediaPlayer::Seeked, this, [this](double Seconds) {
         if (FMpris)
             FMpris->Seeked(static_cast<std::int64_t>(Seconds * 1e6));
@@ -158,6 +164,9 @@ void TfrmTunlaMainForm::UpdateNowPlaying() {
 
 TMprisState TfrmTunlaMainForm::MprisState() const {
     TMprisState State;
+    // The volume is the player's with or without a song: the keys set it before one.
+    State.Volume = Player->Volume() / 100.0;
+    State.MaxVolume = Player->VolumeMax() / 100.0;
     if (!Player->HasFile())
         return State;
     State.Status = Player->Paused() ? TMprisState::Paused : TMprisState::Playing;
@@ -177,7 +186,6 @@ TMprisState TfrmTunlaMainForm::MprisState() const {
     State.LengthUs = static_cast<std::int64_t>(Player->Duration() * 1e6);
     // As last observed: asking mpv here would wait for it at every change while a song opens.
     State.PositionUs = std::int64_t{std::max(0, Player->PositionSeconds())} * 1'000'000;
-    State.Volume = Player->Volume() / 100.0;
     // What follows is what waits in the player: the song after the highlighted row.
     State.CanGoNext = !Player->NextFileName().empty();
     State.CanGoPrevious = State.CanPlay = State.CanPause = State.CanSeek = true;
@@ -268,8 +276,13 @@ void TfrmTunlaMainForm::MediaKeyPress(QObject*, TMediaKey Key) {
 }
 
 void TfrmTunlaMainForm::ChangeVolume(int Delta, bool ToggleMute) {
-    if (!Player->Started())
+    if (!Player->Started()) {
+        // The volume is worth setting before a song: the key starts the player, on the side so
+        // that it never waits for libmpv to load, and acts once the player runs.
+        FVolumeKeys.emplace_back(Delta, ToggleMute);
+        Player->StartInBackground();
         return;
+    }
     if (ToggleMute)
         Player->SetMuted(!Player->Muted());
     else {
@@ -280,7 +293,7 @@ void TfrmTunlaMainForm::ChangeVolume(int Delta, bool ToggleMute) {
     }
     if (!TForm::ShowingStack().empty())
         if (auto* Top = qobject_cast<TfrmBase*>(TForm::ShowingStack().back()))
-            Top->ShowVolume(Player->Volume(), Player->Muted());
+            Top->ShowVolume(Player->Volume(), Player->VolumeMax(), Player->Muted());
 }
 
 void TfrmTunlaMainForm::PlayerPlayStateChange(QObject*, int OldState, int NewState) {

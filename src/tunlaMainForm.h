@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 /// The main menu and the application's main window. It owns the music library, hosts the
 /// player out of sight and relays the end of a song to the one track-finished slot.
@@ -72,7 +74,8 @@ private:
     void ChangeVolume(int Delta, bool ToggleMute);
 
     std::unique_ptr<TMprisService> FMpris;
-    mutable std::string FArtFor, FArtFile; // the cover of the song last asked about
+    mutable std::string FArtFor, FArtFile;         // the cover of the song last asked about
+    std::vector<std::pair<int, bool>> FVolumeKeys; // pressed before the player ran
     bool FPainted = false;
     bool FMprisUpdatePosted = false;
 };

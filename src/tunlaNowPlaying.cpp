@@ -149,8 +149,9 @@ TVolumeOsd::TVolumeOsd(QWidget* Parent) : QWidget(Parent) {
     hide();
 }
 
-void TVolumeOsd::Show(int Volume, bool Muted) {
-    FVolume = Muted ? 0 : Volume;
+void TVolumeOsd::Show(int Volume, int Max, bool Muted) {
+    FMax = std::max(1, Max);
+    FVolume = Muted ? 0 : std::clamp(Volume, 0, FMax);
     FText = Muted ? QStringLiteral("Muted") : QStringLiteral("Volume %1").arg(Volume);
     show();
     raise();
@@ -164,6 +165,13 @@ void TVolumeOsd::paintEvent(QPaintEvent*) {
     Painter.setPen(Qt::white);
     Painter.drawText(rect().adjusted(12, 4, -12, -12), Qt::AlignLeft | Qt::AlignVCenter, FText);
     const QRect Track(12, height() - 10, width() - 24, 4);
+    const auto At = [&](int Level) { return Track.left() + Track.width() * Level / FMax; };
     Painter.fillRect(Track, QColor(255, 255, 255, 60));
-    Painter.fillRect(QRect(Track.topLeft(), QSize(Track.width() * FVolume / 100, 4)), Qt::white);
+    Painter.fillRect(QRect(Track.topLeft(), QPoint(At(FVolume) - 1, Track.bottom())), Qt::white);
+    if (FMax > 100) {
+        // The songs' own level; beyond it the player amplifies.
+        const int Mark = At(100);
+        Painter.fillRect(QRect(Mark - 1, Track.top() - 4, 2, Track.height() + 8),
+                         FVolume > 100 ? QColor(0, 0, 0) : QColor(255, 255, 255, 160));
+    }
 }

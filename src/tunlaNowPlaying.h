@@ -48,13 +48,16 @@ private:
     QTimer FNoteTime;
 };
 
-/// The player's volume, shown over a screen for a moment.
+/// The player's volume, shown over a screen for a moment: its level as text, and a bar that
+/// spans 0 .. Max, marked at 100 (the songs' own level) when Max lies above it.
 class TVolumeOsd : public QWidget {
 public:
     explicit TVolumeOsd(QWidget* Parent);
 
-    void Show(int Volume, bool Muted);
+    void Show(int Volume, int Max, bool Muted);
     QString Text() const { return FText; }
+    /// The bar's part filled, 0 .. 1 (0 while muted).
+    double Filled() const { return FMax > 0 ? double(FVolume) / FMax : 0; }
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -63,4 +66,5 @@ private:
     QTimer FHide;
     QString FText;
     int FVolume = 0;
+    int FMax = 100;
 };

@@ -263,6 +263,67 @@ TEST_F(PlayKeysTest, VolumeKeysChangeThePlayersVolumeAndShowItOnTheTopScreen) {
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
+// With nothing played yet the volume keys start the player and act once it runs, each of them;
+// mpv.conf sets the volume above the songs' own level, and the keys step up to the ceiling it
+// gives, which the display and the bus show.
+TEST_F(PlayKeysTest, VolumeKeysActBeforeAnySongUpToThePlayersMaximum) {
+    FScreens = std::make_unique<TScreens>(SettingsFor(FMusic.Path()),
+                                          "ao=null\nvolume=130\nvolume-max=150\n");
+    Player = frmTunlaMainForm->GetPlayer();
+    ASSERT_FALSE(Player->Started());
+    const TVolumeOsd* Osd = frmTunlaMainForm->GetVolumeOsd();
+    for (int Key : {Qt::Key_VolumeUp, Qt::Key_VolumeDown, Qt::Key_VolumeUp})
+        PressKey(Key);
+    ASSERT_TRUE(WaitFor([&] { return Osd->isVisible(); }));
+    EXPECT_EQ(Player->Volume(), 135);
+    EXPECT_TRUE(Osd->isVisible());
+    EXPECT_EQ(Osd->Text(), "Volume 135");
+    EXPECT_DOUBLE_EQ(Osd->Filled(), 0.9);
+    for (int I = 0; I < 4; ++I)
+        PressKey(Qt::Key_VolumeUp);
+    EXPECT_EQ(Player->Volume(), 150);
+    EXPECT_EQ(Osd->Text(), "Volume 150");
+    EXPECT_DOUBLE_EQ(Osd->Filled(), 1.0);
+    EXPECT_TRUE(WaitFor([&] { return Player->MpvProperty("volume") == "150.000000"; }));
+    EXPECT_FALSE(Player->HasFile());
+    EXPECT_DOUBLE_EQ(frmTunlaMainForm->MprisState().Volume, 1.5);
+    EXPECT_DOUBLE_EQ(frmTunlaMainForm->MprisState().MaxVolume, 1.5);
+    frmTunlaMainForm->MprisSetVolume(1.2);
+    EXPECT_EQ(Player->Volume(), 120);
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// The bar spans 0 .. the player's maximum, so a level above 100 stays on it.
+TEST(VolumeDisplay, TheBarHoldsEveryLevelUpToTheMaximum) {
+    QWidget Screen;
+    Screen.resize(800, 600);
+    TVolumeOsd Osd(&Screen);
+    Osd.setGeometry(16, 496, 200, 48);
+    const struct {
+        int Volume, Max;
+        bool Muted;
+        double Filled;
+    } Cases[] = {{50, 100, false, 0.5}, {100, 100, false, 1.0}, {130, 130, false, 1.0},
+                 {75, 150, false, 0.5}, {150, 150, false, 1.0}, {160, 150, false, 1.0},
+                 {130, 150, true, 0.0}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(std::to_string(Case.Volume) + " of " + std::to_string(Case.Max));
+        Osd.Show(Case.Volume, Case.Max, Case.Muted);
+        EXPECT_DOUBLE_EQ(Osd.Filled(), Case.Filled);
+        // The white part of the bar, in the display's last rows, against its whole width.
+        const QImage Shown = Osd.grab().toImage();
+        int White = 0, Last = -1;
+        for (int X = 0; X < Shown.width(); ++X)
+            if (Shown.pixel(X, Shown.height() - 8) == qRgb(255, 255, 255)) {
+                ++White;
+                Last = X;
+            }
+        const int Track = Shown.width() - 24;
+        EXPECT_NEAR(White, Track * Case.Filled, 3);
+        EXPECT_LT(Last, Shown.width() - 12);
+    }
+}
+
 TEST(PlayTime, Formats) {
     const struct {
         int Seconds;

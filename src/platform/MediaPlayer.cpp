@@ -175,7 +175,14 @@ constexpr int MaxInFlight = 200;
 // How long keys must pause before libmpv loads.
 constexpr int StartPauseMs = 400;
 
-enum TObserved : std::uint64_t { obTimePos = 1, obDuration, obPause, obVolume, obMute };
+enum TObserved : std::uint64_t {
+    obTimePos = 1,
+    obDuration,
+    obPause,
+    obVolume,
+    obVolumeMax,
+    obMute
+};
 
 } // namespace
 
@@ -248,7 +255,16 @@ void TMediaPlayer::Adopt(mpv_handle* Handle) {
     Api.ObserveProperty(FMpv, obDuration, "duration", MPV_FORMAT_DOUBLE);
     Api.ObserveProperty(FMpv, obPause, "pause", MPV_FORMAT_FLAG);
     Api.ObserveProperty(FMpv, obVolume, "volume", MPV_FORMAT_DOUBLE);
+    Api.ObserveProperty(FMpv, obVolumeMax, "volume-max", MPV_FORMAT_DOUBLE);
     Api.ObserveProperty(FMpv, obMute, "mute", MPV_FORMAT_FLAG);
+    // Read now as well: a key before mpv's first change reports steps from mpv.conf's volume
+    // and ceiling, not from the defaults.
+    const auto Read = [this](const char* Name, int& Field) {
+        if (const std::string Value = MpvProperty(Name); !Value.empty())
+            Field = static_cast<int>(std::lround(std::strtod(Value.c_str(), nullptr)));
+    };
+    Read("volume", FVolume);
+    Read("volume-max", FVolumeMax);
     Api.SetWakeupCallback(FMpv, Wakeup, this);
     // Events may already wait: the wakeup was not set when they came.
     QMetaObject::invokeMethod(this, "DrainEvents", Qt::QueuedConnection);
@@ -447,7 +463,7 @@ void TMediaPlayer::SetPositionBase(double Seconds) {
 void TMediaPlayer::SetVolume(int Value) {
     if (!FMpv)
         return;
-    FVolume = std::clamp(Value, 0, 100);
+    FVolume = std::clamp(Value, 0, FVolumeMax);
     SetProperty("volume", std::to_string(FVolume));
     emit Changed();
 }
@@ -625,6 +641,10 @@ void TMediaPlayer::DrainEvents() {
                 case obVolume:
                     if (HasValue)
                         FVolume = static_cast<int>(std::lround(Number));
+                    break;
+                case obVolumeMax:
+                    if (HasValue)
+                        FVolumeMax = static_cast<int>(std::lround(Number));
                     break;
                 case obMute:
                     FMuted = HasValue && Number != 0;

@@ -80,8 +80,11 @@ public:
     double EstimatedPosition() const;
     /// The length of the file playing, in seconds; 0 while unknown.
     double Duration() const { return FDuration; }
-    /// The player's own volume, 0 to 100, and its mute switch.
+    /// The player's own volume, 0 to VolumeMax() (mpv's volume-max, which mpv.conf may set:
+    /// 130 by default, 100 is the file's own level), and its mute switch.
     int Volume() const { return FVolume; }
+    int VolumeMax() const { return FVolumeMax; }
+    /// Clamped to 0 .. VolumeMax(); nothing before the player has started.
     void SetVolume(int Value);
     bool Muted() const { return FMuted; }
     void SetMuted(bool Value);
@@ -157,7 +160,8 @@ private:
     int FPositionSeconds = -1;
     double FDuration = 0;
     int FVolume = 100;
-    int FInFlight = 0; // commands sent whose reply has not been drained yet
+    int FVolumeMax = 130; // mpv's own default, until it tells
+    int FInFlight = 0;    // commands sent whose reply has not been drained yet
     // One seek at a time: those asked for meanwhile add up here and go when it is answered.
     bool FSeekInFlight = false;
     std::optional<std::pair<bool, double>> FPendingSeek; // absolute?, target or offset

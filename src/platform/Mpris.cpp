@@ -101,8 +101,9 @@ bool SameTrack(const TMprisState& A, const TMprisState& B) {
            A.Album == B.Album && A.ArtFile == B.ArtFile && A.LengthUs == B.LengthUs;
 }
 
-double ClampVolume(double Volume) {
-    return std::isnan(Volume) ? 1.0 : std::clamp(Volume, 0.0, 1.0);
+// MPRIS allows more than 1, louder than the songs themselves, up to what the player takes.
+double ClampVolume(double Volume, const TMprisState& State) {
+    return std::isnan(Volume) ? 1.0 : std::clamp(Volume, 0.0, std::max(1.0, State.MaxVolume));
 }
 
 class TMprisRootAdaptor : public QDBusAbstractAdaptor {
@@ -162,10 +163,13 @@ public:
     double One() const { return 1.0; }
     QVariantMap Metadata() const { return ::Metadata(State()); }
     qlonglong Position() const { return FHandler->MprisPositionUs(); }
-    double Volume() const { return ClampVolume(State().Volume); }
+    double Volume() const {
+        const TMprisState Now = State();
+        return ClampVolume(Now.Volume, Now);
+    }
     void SetVolume(double Volume) {
         if (!std::isnan(Volume))
-            Answer([&] { FHandler->MprisSetVolume(std::clamp(Volume, 0.0, 1.0)); });
+            Answer([&] { FHandler->MprisSetVolume(ClampVolume(Volume, State())); });
     }
     bool CanGoNext() const { return State().CanGoNext; }
     bool CanGoPrevious() const { return State().CanGoPrevious; }
@@ -317,8 +321,8 @@ void TMprisService::StateChanged() {
         Changed.insert(QStringLiteral("PlaybackStatus"), StatusName(Now.Status));
     if (!SameTrack(Now, FSent))
         Changed.insert(QStringLiteral("Metadata"), Metadata(Now));
-    if (ClampVolume(Now.Volume) != ClampVolume(FSent.Volume))
-        Changed.insert(QStringLiteral("Volume"), ClampVolume(Now.Volume));
+    if (ClampVolume(Now.Volume, Now) != ClampVolume(FSent.Volume, FSent))
+        Changed.insert(QStringLiteral("Volume"), ClampVolume(Now.Volume, Now));
     const std::pair<const char*, bool TMprisState::*> Flags[] = {
         {"CanGoNext", &TMprisState::CanGoNext},
         {"CanGoPrevious", &TMprisState::CanGoPrevious},

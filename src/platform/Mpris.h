@@ -13,7 +13,8 @@ struct TMprisState {
     std::string Title, Artist, Album; // file-system bytes; sent as UTF-8, invalid bytes as U+FFFD
     std::string ArtFile;              // absolute path of the cover picture; empty when none
     std::int64_t LengthUs = 0, PositionUs = 0;
-    double Volume = 1.0; // 0 .. 1
+    double Volume = 1.0;    // 0 .. MaxVolume; 1 is the songs' own level
+    double MaxVolume = 1.0; // the most MprisSetVolume takes
     // A command whose flag is false is not passed on: Next needs CanGoNext, Previous
     // CanGoPrevious, Play CanPlay, Pause CanPause, PlayPause either of them, Seek and
     // SetPosition CanSeek. Stop always is.
@@ -37,7 +38,7 @@ public:
     virtual void MprisSeek(std::int64_t OffsetUs) = 0;
     /// Only for the track playing, and a position from 0 to its length.
     virtual void MprisSetPosition(std::uint64_t TrackNumber, std::int64_t PositionUs) = 0;
-    /// Volume is within 0 .. 1.
+    /// Volume is within 0 .. the state's MaxVolume.
     virtual void MprisSetVolume(double Volume) = 0;
 };
 

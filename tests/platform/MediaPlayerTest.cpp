@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -472,6 +473,37 @@ TEST_F(MediaPlayerTest, ConfigFileIsTheFirstThatExists) {
         Started.Start();
         EXPECT_EQ(Started.MpvProperty("volume"), Case.Volume);
     }
+}
+
+// mpv.conf may set the volume, and its ceiling, above the songs' own level: the volume stays
+// within what mpv says, known from the moment the player has started.
+TEST_F(MediaPlayerTest, VolumeStaysWithinThePlayersMaximum) {
+    struct TCase {
+        const char* Config;
+        int Volume, Max;
+    };
+    const TCase Cases[] = {
+        {"ao=null\n", 100, 130}, // mpv's own ceiling
+        {"ao=null\nvolume=130\nvolume-max=150\n", 130, 150},
+        {"ao=null\nvolume-max=100\nvolume=80\n", 80, 100},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Config);
+        WriteConfig(Case.Config);
+        NewPlayer().Start();
+        EXPECT_EQ(Player->Volume(), Case.Volume);
+        EXPECT_EQ(Player->VolumeMax(), Case.Max);
+        for (const int Asked : {Case.Max + 5, Case.Max - 5, -5}) {
+            const int Expected = std::clamp(Asked, 0, Case.Max);
+            Player->SetVolume(Asked);
+            EXPECT_EQ(Player->Volume(), Expected);
+            EXPECT_TRUE(WaitFor([&] {
+                return Player->MpvProperty("volume") == std::to_string(Expected) + ".000000";
+            })) << Asked;
+        }
+        EXPECT_TRUE(WaitFor([&] { return Player->Volume() == 0; }));
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
 }
 
 TEST_F(MediaPlayerTest, StartsAndPlaysUnderAGermanLocale) {

@@ -297,6 +297,31 @@ TEST_F(MprisTest, PlayerctlCommandsReachThePlayer) {
     EXPECT_EQ(PlayerctlOut({"position"}), "12.500000");
 }
 
+// Above 1 is louder than the songs themselves: MPRIS allows it, up to what the player takes.
+TEST_F(MprisTest, VolumeGoesAboveOneUpToThePlayersMaximum) {
+    Player.State.Volume = 1.3;
+    Player.State.MaxVolume = 1.5;
+    const auto Service = MakeService();
+    ASSERT_TRUE(Service->Registered());
+    TSignalWatcher Watcher(Bus->Address);
+    EXPECT_EQ(PlayerctlOut({"volume"}), "1.300000");
+    const struct {
+        const char* Asked;
+        std::string Call;
+    } Cases[] = {{"1.4", "Volume 1.4"}, {"2", "Volume 1.5"}, {"-0.5", "Volume 0"}};
+    for (const auto& Case : Cases) {
+        Player.Calls.clear();
+        DbusSend({"org.freedesktop.DBus.Properties.Set", "string:org.mpris.MediaPlayer2.Player",
+                  "string:Volume", QString("variant:double:") + Case.Asked});
+        EXPECT_EQ(Player.Calls, std::vector<std::string>{Case.Call}) << Case.Asked;
+    }
+    Player.State.Volume = 1.45;
+    Service->StateChanged();
+    EXPECT_TRUE(WaitFor([&] { return !Watcher.Changes.empty(); }));
+    EXPECT_EQ(Watcher.Changes,
+              std::vector<std::string>{"org.mpris.MediaPlayer2.Player Volume=1.45"});
+}
+
 // A command the state does not allow has no effect, even from a client that does not check.
 TEST_F(MprisTest, CommandsTheStateForbidsAreIgnored) {
     Player.State.CanGoNext = Player.State.CanGoPrevious = Player.State.CanPlay =
