@@ -22,7 +22,8 @@ TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
     FNowPlayingBar = new TNowPlayingBar(this, TNowPlayingBar::nbSong);
     FNowPlayingBar->setGeometry(16, 556, 768, 36);
     FVolumeOsd = new TVolumeOsd(this);
-    FVolumeOsd->setGeometry(584, 16, 200, 48);
+    // Left, under the album screen's cover and above the strip: no screen has a control there.
+    FVolumeOsd->setGeometry(16, 496, 200, 48);
 }
 
 void TfrmBase::ShowNowPlaying(const TNowPlaying& Now) {

@@ -161,7 +161,8 @@ void TVolumeOsd::Show(int Volume, int Max, bool Muted) {
 
 void TVolumeOsd::paintEvent(QPaintEvent*) {
     QPainter Painter(this);
-    Painter.fillRect(rect(), QColor(0, 0, 0, 170));
+    // Opaque: the screen's picture behind it must not show through the text.
+    Painter.fillRect(rect(), ColorToQColor(clBtnFace));
     Painter.setPen(Qt::white);
     Painter.drawText(rect().adjusted(12, 4, -12, -12), Qt::AlignLeft | Qt::AlignVCenter, FText);
     const QRect Track(12, height() - 10, width() - 24, 4);
@@ -172,6 +173,6 @@ void TVolumeOsd::paintEvent(QPaintEvent*) {
         // The songs' own level; beyond it the player amplifies.
         const int Mark = At(100);
         Painter.fillRect(QRect(Mark - 1, Track.top() - 4, 2, Track.height() + 8),
-                         FVolume > 100 ? QColor(0, 0, 0) : QColor(255, 255, 255, 160));
+                         FVolume > 100 ? ColorToQColor(clBtnFace) : QColor(255, 255, 255, 160));
     }
 }

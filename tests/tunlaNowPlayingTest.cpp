@@ -293,6 +293,42 @@ TEST_F(PlayKeysTest, VolumeKeysActBeforeAnySongUpToThePlayersMaximum) {
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
+// The display lies where no control of any screen does, whatever the screen shows: the names,
+// the lists, the tiles and page buttons, the time line and the strip.
+TEST_F(PlayKeysTest, TheVolumeDisplayCoversNoControlOfAnyScreen) {
+    for (int I = 1; I <= 7; ++I)
+        QFile::copy(QString::fromStdString(Songs->Long),
+                    QString::fromStdString(FMusic.MakeDir("Artist/Album " + std::to_string(I)) +
+                                           "/Song.mp3"));
+    FScreens = std::make_unique<TScreens>(FMusic.Path());
+    Player = frmTunlaMainForm->GetPlayer();
+    const auto ExpectClear = [](TfrmBase* Screen) {
+        PressKey(Qt::Key_VolumeUp);
+        const TVolumeOsd* Osd = Screen->GetVolumeOsd();
+        ASSERT_TRUE(WaitFor([&] { return Osd->isVisible(); })); // the first starts the player
+        for (QWidget* Control : Screen->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (Control == Osd || Control == Screen->GetBackImage() || !Control->isVisible())
+                continue;
+            EXPECT_FALSE(Control->geometry().intersects(Osd->geometry()))
+                << Screen->metaObject()->className() << " " << Control->metaObject()->className()
+                << " " << Control->objectName().toStdString();
+        }
+    };
+    ExpectClear(frmTunlaMainForm);
+    ASSERT_TRUE(WalkToTheFirstAlbum());
+    ASSERT_TRUE(WaitFor([&] { return frmPlayAlbum->GetTimeBar()->isVisible(); }));
+    ExpectClear(frmPlayAlbum);
+    for (TfrmBase* Back :
+         std::initializer_list<TfrmBase*>{frmAlbumList, frmArtistList, frmTunlaMainForm}) {
+        PressKey(Qt::Key_Escape);
+        ASSERT_TRUE(WaitActive(Back));
+        EXPECT_TRUE(Back->GetNowPlayingBar()->isVisible());
+        ExpectClear(Back);
+    }
+    EXPECT_TRUE(frmAlbumList->GetNext()->isVisibleTo(frmAlbumList));
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 // The bar spans 0 .. the player's maximum, so a level above 100 stays on it.
 TEST(VolumeDisplay, TheBarHoldsEveryLevelUpToTheMaximum) {
     QWidget Screen;
