@@ -293,22 +293,29 @@ TEST_F(MediaPlayerTest, SeekFloodLandsOnTheLastTarget) {
     ASSERT_TRUE(WaitForChanges(1));
     ASSERT_TRUE(WaitFor([&] { return Player->Sounding(); }));
     Player->SetPaused(true);
-    // Where one seek to 3 s lands (an MP3 is seeked by its bit rate, not to the sample).
+    std::vector<double> Seeked;
+    QObject::connect(Player.get(), &TMediaPlayer::Seeked,
+                     [&](double Seconds) { Seeked.push_back(Seconds); });
+    // Where one seek to 3 s lands (an MP3 is seeked by its bit rate, not to the sample); while
+    // a seek is under way mpv gives its target as the position.
     Player->SeekTo(3);
-    ASSERT_TRUE(WaitFor([&] { return Player->Position() > 2; }));
+    ASSERT_TRUE(WaitFor([&] { return Seeked.size() == 1; }));
     const double Landing = Player->Position();
     Player->SeekTo(0);
-    ASSERT_TRUE(WaitFor([&] { return Player->Position() < 1; }));
+    ASSERT_TRUE(WaitFor([&] { return Seeked.size() == 2; }));
     for (int I = 0; I < 5000; ++I)
         Player->SeekTo(I % 4);
     Player->SeekTo(1);
     for (int I = 0; I < 2000; ++I)
         Player->SeekBy(I % 2 == 0 ? 1 : -1);
     Player->SeekBy(2);
-    ASSERT_TRUE(WaitFor([&] { return std::abs(Player->Position() - Landing) < 0.05; }))
-        << Player->Position() << " against " << Landing;
-    EXPECT_TRUE(WaitFor([&] { return std::abs(Player->EstimatedPosition() - Landing) < 0.05; }))
-        << Player->EstimatedPosition();
+    // Told once, when the last has been made.
+    ASSERT_TRUE(WaitFor([&] { return Seeked.size() == 3; }));
+    Settle(300);
+    EXPECT_EQ(Seeked.size(), 3u);
+    EXPECT_NEAR(Player->Position(), Landing, 0.05);
+    EXPECT_NEAR(Seeked.back(), Landing, 0.05);
+    EXPECT_NEAR(Player->EstimatedPosition(), Landing, 0.05);
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
