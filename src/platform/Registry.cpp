@@ -451,3 +451,19 @@ std::string TRegistry::ReadString(const std::string& Name) const {
     const auto End = std::find(Value.Data.begin(), Value.Data.end(), '\0');
     return std::string(Value.Data.begin(), End);
 }
+
+bool TRegistry::ValueExists(const std::string& Name) const {
+    return FKey && FKey->contains(AsciiLower(Name));
+}
+
+std::uint32_t TRegistry::ReadInteger(const std::string& Name) const {
+    if (!ValueExists(Name))
+        throw ERegistryException(FormatMessage("Failed to get data for '%s'", Name));
+    const TRegValue& Value = FKey->at(AsciiLower(Name));
+    if (Value.Type != REG_DWORD || Value.Data.size() != 4)
+        throw ERegistryException(FormatMessage("Invalid data type for '%s'", Name));
+    std::uint32_t Number = 0;
+    for (int I = 3; I >= 0; --I)
+        Number = Number << 8 | Value.Data[static_cast<std::size_t>(I)];
+    return Number;
+}

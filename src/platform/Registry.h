@@ -53,10 +53,17 @@ public:
 
     /// The size in bytes of a value of the open key; 0 when it is absent.
     int GetDataSize(const std::string& Name) const;
+    /// Whether the open key holds the value, of whatever type and size.
+    bool ValueExists(const std::string& Name) const;
     /// Throws ERegistryException "Invalid data type for '%s'" for a value with data that is
     /// not text, "Failed to get data for '%s'" when the value cannot be read. Returns the
     /// text up to its first NUL, or "" for an absent or empty value.
     std::string ReadString(const std::string& Name) const;
+    /// Throws ERegistryException "Invalid data type for '%s'" for a value that is not a dword
+    /// (four bytes), "Failed to get data for '%s'" for an absent one.
+    std::uint32_t ReadInteger(const std::string& Name) const;
+    /// The settings file read, if there is one.
+    const std::optional<std::string>& FileName() const { return FFileName; }
 
 private:
     std::optional<std::string> FFileName;

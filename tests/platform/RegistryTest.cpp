@@ -263,6 +263,38 @@ TEST(Registry, MatchesNamesRegardlessOfCaseAndMergesSections) {
     EXPECT_FALSE(Registry.OpenKeyReadOnly("Software\\Tunla\\Sub"));
 }
 
+TEST(Registry, ReadsDwordsAndRefusesEveryOtherType) {
+    TTempDir Dir;
+    const std::string FileName =
+        Dir.WriteFile("tunla.reg", "[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n"
+                                   "\"On\"=dword:00000001\n"
+                                   "\"Big\"=dword:fedcba98\n"
+                                   "\"Bytes\"=hex(4):01,00,00,00\n"
+                                   "\"Short\"=hex(4):01,00\n"
+                                   "\"Text\"=\"1\"\n"
+                                   "\"Binary\"=hex:01,00,00,00\n"
+                                   "\"Empty\"=\"\"\n");
+    TRegistry Registry(FileName);
+    ASSERT_TRUE(Registry.OpenKeyReadOnly("Software\\Tunla"));
+    EXPECT_EQ(Registry.FileName(), FileName);
+    EXPECT_EQ(Registry.ReadInteger("on"), 1u);
+    EXPECT_EQ(Registry.ReadInteger("Big"), 0xfedcba98u);
+    EXPECT_EQ(Registry.ReadInteger("Bytes"), 1u);
+    for (const char* Name : {"Short", "Text", "Binary", "Empty"})
+        EXPECT_THROW(Registry.ReadInteger(Name), ERegistryException) << Name;
+    try {
+        Registry.ReadInteger("Text");
+    } catch (const ERegistryException& Error) {
+        EXPECT_STREQ(Error.what(), "Invalid data type for 'Text'");
+    }
+    // An empty text is there; an absent value is not.
+    EXPECT_TRUE(Registry.ValueExists("EMPTY"));
+    EXPECT_FALSE(Registry.ValueExists("Missing"));
+    EXPECT_THROW(Registry.ReadInteger("Missing"), ERegistryException);
+    Registry.CloseKey();
+    EXPECT_FALSE(Registry.ValueExists("On"));
+}
+
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
