@@ -16,6 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <string>
+
 #include <jpeglib.h>
 
 namespace {
@@ -259,6 +264,50 @@ std::string Extension(const std::string& FileName) {
     return Result;
 }
 
+// PNG through Qt's own reader, with the limits a JPEG has: the file's size (when read), its
+// pixels from the header before anything is decoded, and the memory the picture may take.
+QImage DecodePngPicture(const unsigned char* Data, std::size_t Size, QSize Target, TFit Fit) {
+    ++DecodeCount;
+    if (Size == 0)
+        throw EPictureError("empty picture file");
+    // Qt's own ceiling (128 MB) would refuse a PNG of a size a JPEG may have: the ceiling is
+    // the largest picture's pixels, four bytes each.
+    static const bool Limited = [] {
+        QImageReader::setAllocationLimit(static_cast<int>(MaxPicturePixels * 4 / (1024 * 1024)));
+        return true;
+    }();
+    (void)Limited;
+    QByteArray Bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
+    QBuffer Buffer(&Bytes);
+    Buffer.open(QIODevice::ReadOnly);
+    // Only the PNG reader, whatever the bytes look like: no other format's plugin sees them.
+    QImageReader Reader(&Buffer, "png");
+    Reader.setDecideFormatFromContent(false);
+    Reader.setAutoTransform(false);
+    const QSize Full = Reader.size();
+    if (!Full.isValid())
+        throw EPictureError("cannot decode picture: " + Reader.errorString().toStdString());
+    if (static_cast<long long>(Full.width()) * Full.height() > MaxPicturePixels)
+        throw EPictureError("picture too large (" + std::to_string(Full.width()) + " x " +
+                            std::to_string(Full.height()) + ")");
+    QImage Decoded;
+    if (!Reader.read(&Decoded))
+        throw EPictureError("cannot decode picture: " + Reader.errorString().toStdString());
+    // Transparent parts show the fill colour under the picture, as a tile without one does.
+    Decoded = Decoded.convertToFormat(
+        Decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (Decoded.isNull())
+        throw EPictureError("out of memory for picture");
+    const QSize Drawn = DrawnSize(Full, Target, Fit);
+    if (Decoded.size() == Drawn)
+        return Decoded;
+    QImage Scaled = Decoded.scaled(Drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (Scaled.isNull())
+        throw EPictureError("out of memory for picture");
+    return Scaled;
+}
+
 } // namespace
 
 std::string ResolveFileName(const std::string& FileName) {
@@ -326,6 +375,8 @@ QSize DrawnSize(QSize Picture, QSize Target, TFit Fit) {
 QImage DecodePicture(const std::string& FileName, const unsigned char* Data, std::size_t Size,
                      QSize Target, TFit Fit) {
     const std::string Kind = Extension(FileName);
+    if (Kind == ".png")
+        return DecodePngPicture(Data, Size, Target, Fit);
     if (Kind != ".jpg" && Kind != ".jpeg")
         throw EPictureError("not a picture of a known kind: " + FileName);
     return DecodeJpegPicture(Data, Size, Target, Fit);

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-// Pictures load by their file's extension: ".jpg"/".jpeg" in any case decode as JPEG; any other
-// is "not a picture of a known kind". Every failure is an EPictureError for that one load.
+// Pictures load by their file's extension: ".jpg"/".jpeg" in any case decode as JPEG, ".png"
+// as PNG; any other is "not a picture of a known kind". Every failure is an EPictureError for
+// that one load.
 
 /// Largest picture file read, and largest picture (in pixels) decoded.
 constexpr std::size_t MaxPictureFileSize = 64u * 1024 * 1024;

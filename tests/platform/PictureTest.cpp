@@ -44,9 +44,10 @@ std::string WithFrameSize(std::string Bytes, int Width, int Height) {
     return Bytes;
 }
 
-std::string PngBytes() {
-    QImage Picture(32, 32, QImage::Format_RGB32);
-    Picture.fill(Blue);
+std::string PngBytes(int Width = 32, int Height = 32, QRgb Color = Blue,
+                     QImage::Format Format = QImage::Format_RGB32) {
+    QImage Picture(Width, Height, Format);
+    Picture.fill(QColor::fromRgba(Color));
     QByteArray Data;
     QBuffer Buffer(&Data);
     Buffer.open(QIODevice::WriteOnly);
@@ -54,7 +55,54 @@ std::string PngBytes() {
     return Data.toStdString();
 }
 
+std::uint32_t Crc32(const std::string& Bytes) {
+    std::uint32_t Crc = 0xFFFFFFFFu;
+    for (const char C : Bytes) {
+        Crc ^= static_cast<unsigned char>(C);
+        for (int Bit = 0; Bit < 8; ++Bit)
+            Crc = Crc & 1 ? 0xEDB88320u ^ (Crc >> 1) : Crc >> 1;
+    }
+    return ~Crc;
+}
+
+// A valid PNG whose header claims another size, its checksum made to match.
+std::string PngWithSize(std::string Bytes, std::uint32_t Width, std::uint32_t Height) {
+    // The signature (8 bytes), then IHDR: length (4), type (4), width, height, ... and its CRC.
+    auto Put = [&](std::size_t At, std::uint32_t Value) {
+        for (int I = 0; I < 4; ++I)
+            Bytes[At + I] = static_cast<char>(Value >> (24 - 8 * I));
+    };
+    Put(16, Width);
+    Put(20, Height);
+    Put(29, Crc32(Bytes.substr(12, 17)));
+    return Bytes;
+}
+
 } // namespace
+
+TEST(Picture, PngDecodesWithTheLimitsOfAJpeg) {
+    const QImage Full = Decode(PngBytes(64, 48), {}, TFit::None, "a/cover.PNG");
+    ASSERT_EQ(Full.size(), QSize(64, 48));
+    ExpectNear(Full.pixel(32, 24), Blue, "opaque");
+    const QImage Small = Decode(PngBytes(400, 200), {300, 300}, TFit::Proportional, "folder.png");
+    EXPECT_EQ(Small.size(), QSize(300, 150));
+    ExpectNear(Small.pixel(150, 75), Blue, "scaled");
+    // A transparent cover keeps its transparency for the tile's colour to show through.
+    const QImage Clear = Decode(PngBytes(8, 8, qRgba(255, 0, 0, 0), QImage::Format_ARGB32), {},
+                                TFit::None, "cover.png");
+    ASSERT_FALSE(Clear.isNull());
+    EXPECT_EQ(qAlpha(Clear.pixel(4, 4)), 0);
+    // The same picture under a header that claims too many pixels is refused before decoding.
+    try {
+        Decode(PngWithSize(PngBytes(), 20000, 20000), {150, 150}, TFit::Stretch, "cover.png");
+        ADD_FAILURE() << "huge PNG decoded";
+    } catch (const EPictureError& Error) {
+        EXPECT_NE(std::string(Error.what()).find("too large"), std::string::npos) << Error.what();
+    }
+    // Within the bound, though larger than Qt's own ceiling: as a JPEG of that size would.
+    EXPECT_EQ(Decode(PngBytes(6000, 6000), {150, 150}, TFit::Stretch, "cover.png").size(),
+              QSize(150, 150));
+}
 
 TEST(Picture, EveryJpegKindDecodesItsColour) {
     const int Grey = qGray(Blue);
@@ -136,8 +184,10 @@ TEST(Picture, BadFilesFailFast) {
                      const std::string&) { return D.WriteFile("empty/Folder.jpg"); }},
         {"png named jpg", [](const TTempDir& D, const std::string&,
                              const std::string& P) { return D.WriteFile("png/Folder.jpg", P); }},
-        {"png", [](const TTempDir& D, const std::string&,
-                   const std::string& P) { return D.WriteFile("png/cover.png", P); }},
+        {"truncated png",
+         [](const TTempDir& D, const std::string&, const std::string& P) {
+             return D.WriteFile("cutpng/cover.png", P.substr(0, P.size() / 2));
+         }},
         {"jpeg named png", [](const TTempDir& D, const std::string& J,
                               const std::string&) { return D.WriteFile("misnamed/cover.png", J); }},
         {"huge frame",
