@@ -64,24 +64,32 @@ void TImage::LoadFromFile(const std::string& FileName) {
 }
 
 void TImage::LoadFromFileAsync(const std::string& FileName, bool Urgent) {
-    StartLoad(PictureLoader::Load, FileName, Urgent);
+    LoadAsync(PictureLoader::FileDecoder(FileName), Urgent);
 }
 
 void TImage::LoadFromFileLater(const std::string& FileName, int MaxWaitMs, bool Urgent) {
-    StartLoad(PictureLoader::Hold, FileName, Urgent);
+    LoadLater(PictureLoader::FileDecoder(FileName), MaxWaitMs, Urgent);
+}
+
+void TImage::LoadAsync(PictureLoader::TDecode Decode, bool Urgent) {
+    StartLoad(false, std::move(Decode), Urgent);
+}
+
+void TImage::LoadLater(PictureLoader::TDecode Decode, int MaxWaitMs, bool Urgent) {
+    StartLoad(true, std::move(Decode), Urgent);
     FHeld = true;
     FHoldLimit.start(MaxWaitMs);
 }
 
-void TImage::StartLoad(decltype(&PictureLoader::Load) Request, const std::string& FileName,
-                       bool Urgent) {
+void TImage::StartLoad(bool Held, PictureLoader::TDecode Decode, bool Urgent) {
     Clear();
-    FTicket = Request(
-        this, FileName, TargetSize(), Fit(),
-        [this](PictureLoader::TTicket Ticket, QImage Picture) {
-            Loaded(Ticket, std::move(Picture));
-        },
-        Urgent);
+    auto Done = [this](PictureLoader::TTicket Ticket, QImage Picture) {
+        Loaded(Ticket, std::move(Picture));
+    };
+    FTicket = Held ? PictureLoader::Hold(this, std::move(Decode), TargetSize(), Fit(),
+                                         std::move(Done), Urgent)
+                   : PictureLoader::Load(this, std::move(Decode), TargetSize(), Fit(),
+                                         std::move(Done), Urgent);
 }
 
 void TImage::ReleaseLoad() {

@@ -39,6 +39,9 @@ public:
     /// As LoadFromFileAsync, but the file is read only when ReleaseLoad is called, or MaxWaitMs
     /// later: for a picture that must not hold up something starting beside it.
     void LoadFromFileLater(const std::string& FileName, int MaxWaitMs, bool Urgent = false);
+    /// The same two for a picture that Decode reads and decodes on another thread.
+    void LoadAsync(PictureLoader::TDecode Decode, bool Urgent = false);
+    void LoadLater(PictureLoader::TDecode Decode, int MaxWaitMs, bool Urgent = false);
     /// Starts a held load now; does nothing when none is held.
     void ReleaseLoad();
     /// Drops a load that has not ended; the control shows nothing.
@@ -74,8 +77,7 @@ protected:
 private:
     TFit Fit() const;
     QSize TargetSize() const;
-    void StartLoad(decltype(&PictureLoader::Load) Request, const std::string& FileName,
-                   bool Urgent);
+    void StartLoad(bool Held, PictureLoader::TDecode Decode, bool Urgent);
     void Loaded(PictureLoader::TTicket Ticket, QImage Picture);
     /// Waits for a decode ahead and returns its picture (null when it failed or there was none).
     QImage TakeAhead();

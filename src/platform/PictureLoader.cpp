@@ -20,7 +20,7 @@ void StopLoader();
 struct TRequest {
     PictureLoader::TTicket Ticket;
     QObject* Receiver;
-    std::string FileName;
+    PictureLoader::TDecode Decode;
     QSize Target;
     TFit Fit;
     PictureLoader::TDone Done;
@@ -120,7 +120,7 @@ private:
             Lock.unlock();
             QImage Picture;
             try {
-                Picture = LoadPicture(Request.FileName, Request.Target, Request.Fit);
+                Picture = Request.Decode(Request.Target, Request.Fit);
             } catch (const std::exception&) {
                 // Reported as no picture.
             }
@@ -161,14 +161,28 @@ void StopLoader() {
 
 namespace PictureLoader {
 
+TDecode FileDecoder(const std::string& FileName) {
+    return [FileName](QSize Target, TFit Fit) { return LoadPicture(FileName, Target, Fit); };
+}
+
 TTicket Load(QObject* Receiver, const std::string& FileName, QSize Target, TFit Fit, TDone Done,
              bool Urgent) {
-    return Loader().Load({0, Receiver, FileName, Target, Fit, std::move(Done), Urgent}, false);
+    return Load(Receiver, FileDecoder(FileName), Target, Fit, std::move(Done), Urgent);
 }
 
 TTicket Hold(QObject* Receiver, const std::string& FileName, QSize Target, TFit Fit, TDone Done,
              bool Urgent) {
-    return Loader().Load({0, Receiver, FileName, Target, Fit, std::move(Done), Urgent}, true);
+    return Hold(Receiver, FileDecoder(FileName), Target, Fit, std::move(Done), Urgent);
+}
+
+TTicket Load(QObject* Receiver, TDecode Decode, QSize Target, TFit Fit, TDone Done, bool Urgent) {
+    return Loader().Load({0, Receiver, std::move(Decode), Target, Fit, std::move(Done), Urgent},
+                         false);
+}
+
+TTicket Hold(QObject* Receiver, TDecode Decode, QSize Target, TFit Fit, TDone Done, bool Urgent) {
+    return Loader().Load({0, Receiver, std::move(Decode), Target, Fit, std::move(Done), Urgent},
+                         true);
 }
 
 void Release(TTicket Ticket) {

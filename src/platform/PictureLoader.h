@@ -20,6 +20,11 @@ using TTicket = std::uint64_t;
 /// Runs on the receiver's thread: the picture decoded at Target as Fit says, or a null image
 /// when the file cannot be read or decoded.
 using TDone = std::function<void(TTicket Ticket, QImage Picture)>;
+/// Runs on a worker: reads and decodes a picture at Target as Fit says (as LoadPicture does).
+/// Throws for a picture that cannot be had. It may hold only what is safe on another thread.
+using TDecode = std::function<QImage(QSize Target, TFit Fit)>;
+/// The decode of one picture file: LoadPicture.
+TDecode FileDecoder(const std::string& FileName);
 
 /// Queues a load and returns its ticket (never 0). Urgent loads go before every load that
 /// waits. Done never runs once the load is cancelled or Receiver is destroyed.
@@ -27,6 +32,11 @@ TTicket Load(QObject* Receiver, const std::string& FileName, QSize Target, TFit 
              bool Urgent = false);
 /// As Load, but the load waits, outstanding, until Release queues it.
 TTicket Hold(QObject* Receiver, const std::string& FileName, QSize Target, TFit Fit, TDone Done,
+             bool Urgent = false);
+/// The same for a picture that Decode reads and decodes.
+TTicket Load(QObject* Receiver, TDecode Decode, QSize Target, TFit Fit, TDone Done,
+             bool Urgent = false);
+TTicket Hold(QObject* Receiver, TDecode Decode, QSize Target, TFit Fit, TDone Done,
              bool Urgent = false);
 /// Queues a held load; anything else is ignored.
 void Release(TTicket Ticket);
