@@ -1,6 +1,8 @@
 #include "uMusicLib.h"
 
+#include <sys/stat.h>
 #include <system_error>
+#include <utility>
 
 TDirectoryItem::TDirectoryItem(std::string Path) : FPath(std::move(Path)) {}
 
@@ -20,15 +22,23 @@ TObject* TDirectoryItem::GetItem(int Index) {
 
 void TDirectoryItem::Scan() {
     FItems.Clear();
+    ListChildren();
+    FScanned = true;
+}
+
+void TDirectoryItem::ListChildren() {
     try {
         TFolderListing Listing(FPath);
         while (Listing.ReadEntry())
             if (AcceptEntry(Listing.GetEntry()))
-                FItems.Add(CreateItem(Listing.GetEntry().Name));
+                AddItem(CreateItem(Listing.GetEntry().Name));
     } catch (const std::system_error&) {
         // A folder that cannot be listed has no children, and says nothing.
     }
-    FScanned = true;
+}
+
+void TDirectoryItem::AddItem(std::unique_ptr<TObject> Item) {
+    FItems.Add(std::move(Item));
 }
 
 bool TDirectoryItem::AcceptEntry(const TSearchRec& Entry) {
@@ -41,9 +51,145 @@ bool IsFolder(const TSearchRec& Entry) {
     return (Entry.Attr & faDirectory) != 0;
 }
 
+// Only the ASCII letters change case, whatever the user's locale.
+char AsciiUpper(char C) {
+    return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C;
+}
+
+bool SameIgnoringCase(const std::string& A, const std::string& B) {
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t I = 0; I < A.size(); ++I)
+        if (AsciiUpper(A[I]) != AsciiUpper(B[I]))
+            return false;
+    return true;
+}
+
+bool IsSongName(const std::string& Name, const TLibrarySettings& Settings) {
+    const auto Dot = Name.rfind('.');
+    if (Dot == std::string::npos)
+        return false;
+    const std::string Extension = Name.substr(Dot + 1);
+    for (const std::string& Type : Settings.SongTypes)
+        if (SameIgnoringCase(Extension, Type))
+            return true;
+    return false;
+}
+
+bool IsSong(const TSearchRec& Entry, const TLibrarySettings& Settings) {
+    return !IsFolder(Entry) && IsSongName(Entry.Name, Settings);
+}
+
+// A name less its own extension.
+std::string Stem(const std::string& Name) {
+    const auto Dot = Name.rfind('.');
+    return Dot == std::string::npos ? Name : Name.substr(0, Dot);
+}
+
+std::string DiscTitle(const std::string& Disc, const std::string& Title) {
+    return Disc.empty() ? Title : Disc + " \xC2\xB7 " + Title;
+}
+
+// The best cover name of one folder's listing: the earliest of the names, the name as spelled
+// before another letter case of it, then the listing's order.
+class TCoverChoice {
+public:
+    explicit TCoverChoice(const TLibrarySettings& Settings) : FSettings(Settings) {}
+    void Offer(const TSearchRec& Entry) {
+        if (IsFolder(Entry))
+            return;
+        for (std::size_t I = 0; I < FSettings.CoverFiles.size() && I * 2 < FRank; ++I) {
+            const std::string& Name = FSettings.CoverFiles[I];
+            if (!SameIgnoringCase(Entry.Name, Name))
+                continue;
+            const std::size_t Rank = I * 2 + (Entry.Name == Name ? 0 : 1);
+            if (Rank < FRank) {
+                FRank = Rank;
+                FName = Entry.Name;
+            }
+            return;
+        }
+    }
+    const std::string& Name() const { return FName; }
+
+private:
+    const TLibrarySettings& FSettings;
+    std::size_t FRank = static_cast<std::size_t>(-1);
+    std::string FName;
+};
+
+// What one listing of an album's or a disc's folder holds.
+struct TFolderContents {
+    std::vector<std::string> Songs;
+    std::vector<std::string> Folders;
+    std::string Cover; // a name in the folder; empty for none
+};
+
+TFolderContents ReadFolder(const std::string& Path, const TLibrarySettings& Settings) {
+    TFolderContents Contents;
+    TCoverChoice Cover(Settings);
+    try {
+        TFolderListing Listing(Path);
+        while (Listing.ReadEntry()) {
+            const TSearchRec& Entry = Listing.GetEntry();
+            if (IsSong(Entry, Settings))
+                Contents.Songs.push_back(Entry.Name);
+            else if (IsFolder(Entry))
+                Contents.Folders.push_back(Entry.Name);
+            else
+                Cover.Offer(Entry);
+        }
+    } catch (const std::system_error&) {
+        // As for any folder: one that cannot be listed holds nothing.
+    }
+    Contents.Cover = Cover.Name();
+    return Contents;
+}
+
+bool IsRegularFile(const std::string& Path) {
+    struct stat Info {};
+    return ::stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode);
+}
+
 } // namespace
 
-TMusicLibrary::TMusicLibrary(std::string Path) : TDirectoryItem(std::move(Path)) {}
+TAlbumCover TCoverSearch::Find() const {
+    TAlbumCover Found{AlbumPath, {}, {}};
+    if (Settings->CoverFiles.empty())
+        return Found;
+    // Most collections name every cover alike: the first name as spelled, found without a
+    // listing, as the classic layout always was.
+    const std::string First = JoinPath(AlbumPath, Settings->CoverFiles.front());
+    if (IsRegularFile(First)) {
+        Found.CoverFile = First;
+        return Found;
+    }
+    const TFolderContents Own = ReadFolder(AlbumPath, *Settings);
+    if (!Own.Songs.empty())
+        Found.FirstSong = JoinPath(AlbumPath, Own.Songs.front());
+    if (!Own.Cover.empty()) {
+        Found.CoverFile = JoinPath(AlbumPath, Own.Cover);
+        return Found;
+    }
+    if (!Settings->DiscFolders)
+        return Found;
+    for (const std::string& Disc : Own.Folders) {
+        const std::string DiscPath = JoinPath(AlbumPath, Disc);
+        const TFolderContents Contents = ReadFolder(DiscPath, *Settings);
+        if (Contents.Songs.empty())
+            continue;
+        if (!Contents.Cover.empty())
+            Found.CoverFile = JoinPath(DiscPath, Contents.Cover);
+        if (Found.FirstSong.empty())
+            Found.FirstSong = JoinPath(DiscPath, Contents.Songs.front());
+        break;
+    }
+    return Found;
+}
+
+TMusicLibrary::TMusicLibrary(std::string Path, TLibrarySettings Settings)
+    : TDirectoryItem(std::move(Path)),
+      FSettings(std::make_shared<const TLibrarySettings>(std::move(Settings))) {}
 
 TArtistItem* TMusicLibrary::GetItem(int Index) {
     return static_cast<TArtistItem*>(TDirectoryItem::GetItem(Index));
@@ -59,7 +205,7 @@ bool TMusicLibrary::AcceptEntry(const TSearchRec& Entry) {
 }
 
 TArtistItem::TArtistItem(TMusicLibrary* Library, const std::string& Name)
-    : TDirectoryItem(JoinPath(Library->GetPath(), Name)), FName(Name) {}
+    : TDirectoryItem(JoinPath(Library->GetPath(), Name)), FLibrary(Library), FName(Name) {}
 
 TAlbumItem* TArtistItem::GetItem(int Index) {
     return static_cast<TAlbumItem*>(TDirectoryItem::GetItem(Index));
@@ -81,41 +227,64 @@ TSongItem* TAlbumItem::GetItem(int Index) {
     return static_cast<TSongItem*>(TDirectoryItem::GetItem(Index));
 }
 
+const TLibrarySettings& TAlbumItem::GetSettings() const {
+    return FArtist->FLibrary->GetSettings();
+}
+
 std::string TAlbumItem::GetCoverFileName() const {
-    return JoinPath(GetPath(), "Folder.jpg");
+    if (!FCover.CoverFile.empty())
+        return FCover.CoverFile;
+    const auto& Names = GetSettings().CoverFiles;
+    return JoinPath(GetPath(), Names.empty() ? std::string("Folder.jpg") : Names.front());
+}
+
+TCoverSearch TAlbumItem::GetCoverSearch() const {
+    return {GetPath(), FArtist->FLibrary->SharedSettings()};
 }
 
 std::unique_ptr<TObject> TAlbumItem::CreateItem(const std::string& Name) {
     return std::make_unique<TSongItem>(this, Name);
 }
 
-namespace {
-
-// Only the ASCII letters change case, whatever the user's locale.
-std::string AsciiUpper(std::string Text) {
-    for (char& C : Text)
-        if (C >= 'a' && C <= 'z')
-            C = static_cast<char>(C - 'a' + 'A');
-    return Text;
-}
-
-std::string Extension(const std::string& Name) {
-    const auto Dot = Name.rfind('.');
-    return Dot == std::string::npos ? std::string() : Name.substr(Dot);
-}
-
-} // namespace
-
 bool TAlbumItem::AcceptEntry(const TSearchRec& Entry) {
-    if (!TDirectoryItem::AcceptEntry(Entry))
-        return false;
-    const std::string Ext = AsciiUpper(Extension(Entry.Name));
-    return (Ext == ".MP3" || Ext == ".WMA") && !IsFolder(Entry);
+    return TDirectoryItem::AcceptEntry(Entry) && IsSong(Entry, GetSettings());
 }
 
-TSongItem::TSongItem(TAlbumItem* Album, const std::string& Name)
-    : FTitle(Name.size() > 4 ? Name.substr(0, Name.size() - 4) : std::string()),
-      FFileName(JoinPath(Album->GetPath(), Name)), FAlbum(Album) {}
+void TAlbumItem::ListChildren() {
+    const TLibrarySettings& Settings = GetSettings();
+    FCover = {GetPath(), {}, {}};
+    const TFolderContents Own = ReadFolder(GetPath(), Settings);
+    for (const std::string& Name : Own.Songs)
+        AddItem(CreateItem(Name));
+    if (!Own.Songs.empty())
+        FCover.FirstSong = JoinPath(GetPath(), Own.Songs.front());
+    if (!Own.Cover.empty())
+        FCover.CoverFile = JoinPath(GetPath(), Own.Cover);
+    if (!Settings.DiscFolders)
+        return;
+    bool FirstDisc = true;
+    for (const std::string& Disc : Own.Folders) {
+        const std::string DiscPath = JoinPath(GetPath(), Disc);
+        const TFolderContents Contents = ReadFolder(DiscPath, Settings);
+        if (Contents.Songs.empty())
+            continue;
+        // The album's own cover and first song come before the first disc's.
+        if (std::exchange(FirstDisc, false)) {
+            if (FCover.CoverFile.empty() && !Contents.Cover.empty())
+                FCover.CoverFile = JoinPath(DiscPath, Contents.Cover);
+            if (FCover.FirstSong.empty())
+                FCover.FirstSong = JoinPath(DiscPath, Contents.Songs.front());
+        }
+        for (const std::string& Name : Contents.Songs)
+            AddItem(std::make_unique<TSongItem>(this, Name, Disc));
+    }
+}
+
+TSongItem::TSongItem(TAlbumItem* Album, const std::string& Name, const std::string& Disc)
+    : FTitle(DiscTitle(Disc, Stem(Name))),
+      FFileName(Disc.empty() ? JoinPath(Album->GetPath(), Name)
+                             : JoinPath(JoinPath(Album->GetPath(), Disc), Name)),
+      FAlbum(Album), FDisc(Disc) {}
 
 TSongNames SongNamesOf(const std::string& FileName) {
     // The library makes every song path as root/artist/album/name, and no name holds a "/".
@@ -129,6 +298,27 @@ TSongNames SongNamesOf(const std::string& FileName) {
             break;
         End = Slash;
     }
-    const std::string& Name = Parts[2];
-    return {Parts[0], Parts[1], Name.size() > 4 ? Name.substr(0, Name.size() - 4) : std::string()};
+    const auto LastSlash = FileName.rfind('/');
+    return {Parts[0], Parts[1], Stem(Parts[2]),
+            LastSlash == std::string::npos ? std::string() : FileName.substr(0, LastSlash)};
+}
+
+TSongNames SongNamesOf(const std::string& FileName, const std::string& Root) {
+    const std::string Prefix = Root + '/';
+    if (!FileName.starts_with(Prefix))
+        return SongNamesOf(FileName);
+    std::vector<std::string> Parts;
+    std::string::size_type Start = Prefix.size();
+    for (;;) {
+        const auto Slash = FileName.find('/', Start);
+        Parts.push_back(FileName.substr(Start, Slash - Start));
+        if (Slash == std::string::npos)
+            break;
+        Start = Slash + 1;
+    }
+    if (Parts.size() != 4)
+        return SongNamesOf(FileName);
+    // root/artist/album/disc/name
+    return {Parts[0], Parts[1], DiscTitle(Parts[2], Stem(Parts[3])),
+            JoinPath(JoinPath(Root, Parts[0]), Parts[1])};
 }

@@ -5,9 +5,43 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The music collection as an in-memory tree that mirrors its folders: the root holds artists,
 // an artist albums, an album songs. Folders are listed lazily, one per scan; no file is opened.
+
+/// What makes a song, a cover and a disc; without settings, the collection's classic layout.
+struct TLibrarySettings {
+    /// The extensions (without the dot) that make a file a song, in any letter case.
+    std::vector<std::string> SongTypes{"mp3", "wma"};
+    /// The cover's file names, tried in this order, in any letter case.
+    std::vector<std::string> CoverFiles{"Folder.jpg"};
+    /// An album without a cover file shows the picture inside its first song.
+    bool EmbeddedCovers = false;
+    /// The sub-folders of an album that hold songs are its discs, their songs after its own.
+    bool DiscFolders = false;
+};
+
+/// Where an album's picture comes from, as the album's folder listings show it.
+struct TAlbumCover {
+    std::string AlbumPath;
+    /// The cover file found; empty when the album has none.
+    std::string CoverFile;
+    /// The album's first song (with disc folders and no song of its own, the first disc's);
+    /// may be left empty when CoverFile is not.
+    std::string FirstSong;
+};
+
+/// An album's cover to be found away from the tree, on any thread: it holds no reference into
+/// the tree, which a rescan may destroy meanwhile.
+struct TCoverSearch {
+    std::string AlbumPath;
+    std::shared_ptr<const TLibrarySettings> Settings;
+    /// The first cover name as spelled costs one look-up; failing that one listing of the
+    /// album folder settles every name (with disc folders, and the first disc's when the album
+    /// has no cover of its own).
+    TAlbumCover Find() const;
+};
 
 /// The root of the item classes: what a folder item's owning list holds.
 class TObject {
@@ -37,6 +71,9 @@ public:
     void Scan();
 
 protected:
+    /// Makes the children from the folder's listing.
+    virtual void ListChildren();
+    void AddItem(std::unique_ptr<TObject> Item);
     virtual std::unique_ptr<TObject> CreateItem(const std::string& Name) = 0;
     /// Whether an entry becomes a child: any name but "." and "..".
     virtual bool AcceptEntry(const TSearchRec& Entry);
@@ -54,14 +91,19 @@ class TSongItem;
 /// The music root folder; its sub-folders are the artists.
 class TMusicLibrary : public TDirectoryItem {
 public:
-    explicit TMusicLibrary(std::string Path);
+    explicit TMusicLibrary(std::string Path, TLibrarySettings Settings = {});
     int GetCount() { return TDirectoryItem::GetCount(); }
     TArtistItem* GetItem(int Index);
+    const TLibrarySettings& GetSettings() const { return *FSettings; }
+    std::shared_ptr<const TLibrarySettings> SharedSettings() const { return FSettings; }
 
 protected:
     std::unique_ptr<TObject> CreateItem(const std::string& Name) override;
     /// Folders only (after following links): a file beside them is no artist.
     bool AcceptEntry(const TSearchRec& Entry) override;
+
+private:
+    std::shared_ptr<const TLibrarySettings> FSettings;
 };
 
 /// One artist folder; its sub-folders are the albums.
@@ -71,6 +113,7 @@ public:
     int GetCount() { return TDirectoryItem::GetCount(); }
     TAlbumItem* GetItem(int Index);
 
+    TMusicLibrary* const FLibrary;
     const std::string FName;
 
 protected:
@@ -79,37 +122,57 @@ protected:
     bool AcceptEntry(const TSearchRec& Entry) override;
 };
 
-/// One album folder; its song files are the songs.
+/// One album folder; its song files are the songs, and with disc folders those of its discs
+/// after them.
 class TAlbumItem : public TDirectoryItem {
 public:
     TAlbumItem(TArtistItem* Artist, const std::string& Name);
     int GetCount() { return TDirectoryItem::GetCount(); }
     TSongItem* GetItem(int Index);
-    /// The album's cover file, whether or not it exists.
+    /// The cover file its last listing found; before a listing, or when it found none, the
+    /// first cover name in the album folder, whether or not it exists.
     std::string GetCoverFileName() const;
+    /// The cover its last listing found (nothing before one).
+    const TAlbumCover& GetCover() const { return FCover; }
+    /// The cover to find without listing the album here.
+    TCoverSearch GetCoverSearch() const;
+    const TLibrarySettings& GetSettings() const;
 
     TArtistItem* const FArtist;
     const std::string FName;
 
 protected:
     std::unique_ptr<TObject> CreateItem(const std::string& Name) override;
-    /// Songs only: files (not folders) whose extension is ".MP3" or ".WMA" in any case.
+    /// Songs only: files (not folders) whose extension is one of the song types, in any case.
     bool AcceptEntry(const TSearchRec& Entry) override;
+    /// Its own songs, then its discs' songs; the cover along the way, from the same listings.
+    void ListChildren() override;
+
+private:
+    TAlbumCover FCover;
 };
 
-/// One song file. Its title is its file name less the extension.
+/// One song file. Its title is its file name less its extension; a disc's song says the disc
+/// first ("CD1 · 01 Intro").
 class TSongItem : public TObject {
 public:
-    TSongItem(TAlbumItem* Album, const std::string& Name);
+    /// Disc: the disc folder within the album that holds the song; empty for the album's own.
+    TSongItem(TAlbumItem* Album, const std::string& Name, const std::string& Disc = {});
 
     const std::string FTitle;
     const std::string FFileName;
     TAlbumItem* const FAlbum;
+    const std::string FDisc;
 };
 
 /// The names a song file has in the library, from its path alone: the folder of its folder is
 /// the artist, its folder the album, its name less the extension the title.
 struct TSongNames {
     std::string Artist, Album, Title;
+    /// The album's folder (for a disc's song, the folder above the disc's).
+    std::string AlbumPath;
 };
 TSongNames SongNamesOf(const std::string& FileName);
+/// The same for a song of the library at Root, where a song may lie in a disc folder: then
+/// the album is the disc's folder's folder, and the title says the disc as the song list does.
+TSongNames SongNamesOf(const std::string& FileName, const std::string& Root);

@@ -147,18 +147,35 @@ void WriteJpeg(const std::string& Path, int Width, int Height, QRgb Color, TJpeg
 }
 
 std::string MakeSong(const std::string& Path, double Seconds) {
+    // The encoder each kind of song file is made with; an unknown extension gets MP3.
+    const struct {
+        const char* Extension;
+        QStringList Codec;
+    } Kinds[] = {
+        {".wma", {"-c:a", "wmav2", "-b:a", "64k"}},
+        {".flac", {"-c:a", "flac"}},
+        {".ogg", {"-c:a", "libvorbis"}},
+        {".oga", {"-c:a", "libvorbis", "-f", "ogg"}},
+        {".opus", {"-c:a", "libopus", "-b:a", "48k"}},
+        {".m4a", {"-c:a", "aac", "-b:a", "64k"}},
+        {".mp3", {"-c:a", "libmp3lame", "-b:a", "64k"}},
+    };
+    const QString Lower = QString::fromStdString(Path).toLower();
+    const auto* Kind = &Kinds[std::size(Kinds) - 1];
+    for (const auto& Each : Kinds)
+        if (Lower.endsWith(Each.Extension))
+            Kind = &Each;
     // ffmpeg gets a plain name in a temporary folder, then the file is renamed to its real
     // name, which may hold any bytes.
     const QString Tmp = QDir::tempPath() + "/tunla-song-" +
                         QString::number(QCoreApplication::applicationPid()) + "-" +
-                        QString::number(std::rand()) +
-                        (QString::fromStdString(Path).toLower().endsWith(".wma") ? ".wma" : ".mp3");
+                        QString::number(std::rand()) + Kind->Extension;
+    // Opus is made at 48 kHz only.
     QStringList Args{
         "-nostdin", "-loglevel", "error", "-y",
         "-f",       "lavfi",     "-i",    QString("sine=frequency=440:duration=%1").arg(Seconds),
-        "-ac",      "1",         "-ar",   "44100"};
-    Args << (Tmp.endsWith(".wma") ? QStringList{"-c:a", "wmav2", "-b:a", "64k"}
-                                  : QStringList{"-c:a", "libmp3lame", "-b:a", "64k"});
+        "-ac",      "1",         "-ar",   Tmp.endsWith(".opus") ? "48000" : "44100"};
+    Args << Kind->Codec;
     Args << Tmp;
     if (QProcess::execute("ffmpeg", Args) != 0)
         throw std::runtime_error("ffmpeg failed for " + Path);

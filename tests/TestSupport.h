@@ -74,7 +74,8 @@ std::string JpegBytes(int Width, int Height, const std::function<QRgb(int X, int
                       TJpegKind Kind = TJpegKind::Baseline, int Quality = 90);
 
 /// Makes a song with ffmpeg: a sine tone of Seconds, its format from the name's extension
-/// (".mp3" or ".wma", any case). Returns its full path.
+/// (".mp3", ".wma", ".flac", ".ogg", ".oga", ".opus", ".m4a", any case; MP3 for any other).
+/// Returns its full path.
 std::string MakeSong(const std::string& Path, double Seconds);
 
 /// Spins the event loop until Done() or the timeout (ms) passes; returns Done().

@@ -373,14 +373,16 @@ TEST(SongNames, ComeFromThePath) {
     const struct {
         const char* Path;
         TSongNames Names;
-    } Cases[] = {{"/music/Band/Live/01 Intro.mp3", {"Band", "Live", "01 Intro"}},
-                 {"Band/Live/x.WMA", {"Band", "Live", "x"}},
-                 {"//Band/Live/.mp3", {"Band", "Live", ""}}};
+    } Cases[] = {
+        {"/music/Band/Live/01 Intro.mp3", {"Band", "Live", "01 Intro", "/music/Band/Live"}},
+        {"Band/Live/x.WMA", {"Band", "Live", "x", "Band/Live"}},
+        {"//Band/Live/.mp3", {"Band", "Live", "", "//Band/Live"}}};
     for (const auto& Case : Cases) {
         const TSongNames Names = SongNamesOf(Case.Path);
         EXPECT_EQ(Names.Artist, Case.Names.Artist) << Case.Path;
         EXPECT_EQ(Names.Album, Case.Names.Album) << Case.Path;
         EXPECT_EQ(Names.Title, Case.Names.Title) << Case.Path;
+        EXPECT_EQ(Names.AlbumPath, Case.Names.AlbumPath) << Case.Path;
     }
 }
 

@@ -189,12 +189,18 @@ TEST(MusicLibrary, SongRuleKeepsOnlyMp3AndWmaFilesInListingOrder) {
     EXPECT_EQ(SongTitles(*Album), Expected);
 }
 
-TEST(MusicLibrary, SongTitleIsTheNameLessFourCharacters) {
+TEST(MusicLibrary, SongTitleIsTheNameLessItsOwnExtension) {
     TMusicLibrary Library("/music");
     TArtistItem Artist(&Library, "A");
     TAlbumItem Album(&Artist, "B");
-    const std::pair<const char*, const char*> Cases[] = {
-        {".mp3", ""}, {"a.MP3", "a"}, {"Mixed Case.Wma", "Mixed Case"}, {"abc", ""}};
+    const std::pair<const char*, const char*> Cases[] = {{".mp3", ""},
+                                                         {"a.MP3", "a"},
+                                                         {"Mixed Case.Wma", "Mixed Case"},
+                                                         {"abc", "abc"},
+                                                         {"01 Intro.flac", "01 Intro"},
+                                                         {"x.opus", "x"},
+                                                         {"a.b.m4a", "a.b"},
+                                                         {"Track.ogg", "Track"}};
     for (const auto& [Name, Title] : Cases) {
         TSongItem Song(&Album, Name);
         EXPECT_EQ(Song.FTitle, Title) << Name;
@@ -294,4 +300,146 @@ TEST(MusicLibrary, IndexOutsideTheChildrenThrowsTheListError) {
     }
     // The item is left as it was.
     EXPECT_EQ(ArtistNames(Library), (std::vector<std::string>{"A", "B", "C"}));
+}
+
+namespace {
+
+// One album as a tagging tool leaves it: songs of every kind, covers under several names, a
+// sub-folder named like a song, a folder of scans and a disc.
+class AlbumLayout : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Dir = new TTempDir;
+        for (const char* Song : {"01 a.mp3", "02 b.FLAC", "03 c.ogg", "04 d.opus", "05 e.m4a",
+                                 "06 f.wma", "CD1/01 x.flac", "CD1/02 y.flac", "Disc 2/01 z.mp3"})
+            MakeSong(Dir->WriteFile(std::string("Artist/Album/") + Song), 0.2);
+        for (const char* Picture : {"cover.jpg", "Folder.PNG", "Scans/front.jpg", "CD1/front.jpg"})
+            WriteJpeg(Dir->WriteFile(std::string("Artist/Album/") + Picture), 8, 8, 0xFF3080C0);
+        Dir->MakeDir("Artist/Album/Live.flac");
+        Dir->WriteFile("Artist/Album/notes.txt", "x");
+    }
+    static void TearDownTestSuite() {
+        delete Dir;
+        Dir = nullptr;
+    }
+    static TTempDir* Dir;
+};
+
+TTempDir* AlbumLayout::Dir = nullptr;
+
+} // namespace
+
+TEST_F(AlbumLayout, SettingsDecideTheSongsAndTheCover) {
+    const std::string Dot = " \xC2\xB7 ";
+    const struct {
+        const char* Name;
+        TLibrarySettings Settings;
+        std::vector<std::string> Titles;
+        std::string Cover; // empty: none
+    } Cases[] = {
+        {"no settings: MP3 and WMA, Folder.jpg only", {}, {"01 a", "06 f"}, ""},
+        {"FLAC only", {{"flac"}, {"Folder.jpg"}, false, false}, {"02 b"}, ""},
+        {"every kind, cover.jpg",
+         {{"mp3", "WMA", "flac", "ogg", "oga", "opus", "m4a"}, {"Folder.jpg", "cover.jpg"}},
+         {"01 a", "02 b", "03 c", "04 d", "05 e", "06 f"},
+         "cover.jpg"},
+        {"the names' order, not the listing's, and any case",
+         {{"opus"}, {"front.jpg", "folder.png", "cover.jpg"}},
+         {"04 d"},
+         "Folder.PNG"},
+        {"discs after the album's own songs; a folder without songs is no disc",
+         {{"flac", "mp3"}, {"Folder.jpg"}, false, true},
+         {"01 a", "02 b", "CD1" + Dot + "01 x", "CD1" + Dot + "02 y", "Disc 2" + Dot + "01 z"},
+         ""},
+        {"the album's own cover before the first disc's",
+         {{"flac"}, {"front.jpg", "cover.jpg"}, false, true},
+         {"02 b", "CD1" + Dot + "01 x", "CD1" + Dot + "02 y"},
+         "cover.jpg"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TMusicLibrary Library(Dir->Path(), Case.Settings);
+        TAlbumItem* Album = Library.GetItem(0)->GetItem(0);
+        ASSERT_EQ(Album->FName, "Album");
+        // The grid finds the cover away from the tree, before any listing of the album.
+        const TAlbumCover Searched = Album->GetCoverSearch().Find();
+        EXPECT_EQ(SongTitles(*Album), Case.Titles);
+        const std::string Expected =
+            Case.Cover.empty() ? "" : Dir->At("Artist/Album/" + Case.Cover);
+        EXPECT_EQ(Album->GetCover().CoverFile, Expected);
+        EXPECT_EQ(Searched.CoverFile, Expected);
+        EXPECT_EQ(Album->GetCoverFileName(),
+                  Case.Cover.empty() ? Dir->At("Artist/Album/" + Case.Settings.CoverFiles[0])
+                                     : Expected);
+        EXPECT_EQ(Album->GetCover().FirstSong, Album->GetItem(0)->FFileName);
+    }
+}
+
+TEST(MusicLibrary, DiscSongsLieInTheirFoldersAndTheFirstDiscStandsInForTheAlbum) {
+    TTempDir Dir;
+    for (const char* Song : {"CD1/01 Intro.flac", "CD1/02 Song.flac", "CD2/01 Outro.flac"})
+        MakeSong(Dir.WriteFile(std::string("A/Two discs/") + Song), 0.2);
+    WriteJpeg(Dir.WriteFile("A/Two discs/CD1/cover.jpg"), 8, 8, 0xFF3080C0);
+    WriteJpeg(Dir.WriteFile("A/Two discs/CD2/folder.jpg"), 8, 8, 0xFF3080C0);
+    MakeSong(Dir.WriteFile("A/Second disc's cover only/CD1/01 a.flac"), 0.2);
+    MakeSong(Dir.WriteFile("A/Second disc's cover only/CD2/01 b.flac"), 0.2);
+    WriteJpeg(Dir.WriteFile("A/Second disc's cover only/CD2/Folder.jpg"), 8, 8, 0xFF3080C0);
+
+    const TLibrarySettings Settings{{"flac"}, {"Folder.jpg", "cover.jpg"}, false, true};
+    TMusicLibrary Library(Dir.Path(), Settings);
+    TArtistItem* Artist = Library.GetItem(0);
+    ASSERT_EQ(Artist->GetCount(), 2);
+    TAlbumItem* SecondOnly = Artist->GetItem(0);
+    TAlbumItem* Album = Artist->GetItem(1);
+    ASSERT_EQ(Album->GetCount(), 3);
+    const TSongItem* Song = Album->GetItem(1);
+    EXPECT_EQ(Song->FTitle, "CD1 \xC2\xB7 02 Song");
+    EXPECT_EQ(Song->FDisc, "CD1");
+    EXPECT_EQ(Song->FFileName, Dir.At("A/Two discs/CD1/02 Song.flac"));
+    EXPECT_EQ(Album->GetItem(2)->FFileName, Dir.At("A/Two discs/CD2/01 Outro.flac"));
+    // CD1's cover.jpg, though CD2 holds the first name of the list.
+    for (const TAlbumCover& Cover : {Album->GetCover(), Album->GetCoverSearch().Find()}) {
+        EXPECT_EQ(Cover.CoverFile, Dir.At("A/Two discs/CD1/cover.jpg"));
+        EXPECT_EQ(Cover.FirstSong, Dir.At("A/Two discs/CD1/01 Intro.flac"));
+    }
+    // Only the first disc stands in: the second's cover is not the album's.
+    for (const TAlbumCover& Cover :
+         {SecondOnly->GetCoverSearch().Find(), (SecondOnly->Scan(), SecondOnly->GetCover())}) {
+        EXPECT_EQ(Cover.CoverFile, "");
+        EXPECT_EQ(Cover.FirstSong, Dir.At("A/Second disc's cover only/CD1/01 a.flac"));
+    }
+    // Without the setting the discs are folders beside the songs, as always.
+    TMusicLibrary Plain(Dir.Path(), {{"flac"}, {"cover.jpg"}, false, false});
+    TAlbumItem* PlainAlbum = Plain.GetItem(0)->GetItem(1);
+    EXPECT_EQ(PlainAlbum->GetCount(), 0);
+    EXPECT_EQ(PlainAlbum->GetCoverSearch().Find().CoverFile, "");
+}
+
+TEST(MusicLibrary, SongNamesUnderTheRootSayTheDisc) {
+    const struct {
+        const char* Root;
+        const char* Path;
+        TSongNames Names;
+    } Cases[] = {
+        {"/music",
+         "/music/Band/Live/01 Intro.flac",
+         {"Band", "Live", "01 Intro", "/music/Band/Live"}},
+        {"/music",
+         "/music/Band/Live/CD2/01 Intro.opus",
+         {"Band", "Live", "CD2 \xC2\xB7 01 Intro", "/music/Band/Live"}},
+        {"/music/",
+         "/music//Band/Live/Disc 1/a.b.m4a",
+         {"Band", "Live", "Disc 1 \xC2\xB7 a.b", "/music//Band/Live"}},
+        {"", "/Band/Live/CD1/x.ogg", {"Band", "Live", "CD1 \xC2\xB7 x", "/Band/Live"}},
+        // Outside the root: from the path alone.
+        {"/other", "/music/Band/Live/CD1/x.mp3", {"Live", "CD1", "x", "/music/Band/Live/CD1"}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Path);
+        const TSongNames Names = SongNamesOf(Case.Path, Case.Root);
+        EXPECT_EQ(Names.Artist, Case.Names.Artist);
+        EXPECT_EQ(Names.Album, Case.Names.Album);
+        EXPECT_EQ(Names.Title, Case.Names.Title);
+        EXPECT_EQ(Names.AlbumPath, Case.Names.AlbumPath);
+    }
 }
