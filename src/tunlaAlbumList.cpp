@@ -2,6 +2,7 @@
 
 #include "platform/Memory.h"
 #include "tunlaPlayAlbum.h"
+#include "uAlbumCover.h"
 
 TfrmAlbumList* frmAlbumList = nullptr;
 
@@ -188,7 +189,7 @@ void TfrmAlbumList::LoadCovers() {
             TCoverButton* Cover = FCovers->Get(I);
             if (Cover->FCoverFailed || Cover->FImage->HasPicture())
                 continue;
-            Cover->FImage->LoadFromFileAsync(Cover->FAlbum->GetCoverFileName());
+            Cover->FImage->LoadAsync(AlbumCoverDecoder(Cover->FAlbum->GetCoverSearch()));
             FLoading.push_back(I);
         }
     }

@@ -1,6 +1,7 @@
 #include "tunlaPlayAlbum.h"
 
 #include "tunlaMainForm.h"
+#include "uAlbumCover.h"
 
 TfrmPlayAlbum* frmPlayAlbum = nullptr;
 
@@ -111,7 +112,9 @@ void TfrmPlayAlbum::LoadCover() {
     // Read and decoded on another thread once the first song is heard: on a box of two cores
     // decoding it while the player opens the song delays the sound. The cover shown before goes
     // at once: an album whose cover cannot be loaded shows none, never another album's.
-    CoverArt->LoadFromFileLater(FAlbum->GetCoverFileName(), CoverWaitMs, true);
+    CoverArt->LoadLater(
+        AlbumCoverDecoder(FAlbum->GetCover(), FAlbum->FArtist->FLibrary->SharedSettings()),
+        CoverWaitMs, true);
 }
 
 void TfrmPlayAlbum::PlaySong(int Index) {
