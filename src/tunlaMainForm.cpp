@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <cmath>
 #include <exception>
+#include <iostream>
 #include <utility>
 
 TfrmTunlaMainForm* frmTunlaMainForm = nullptr;
@@ -69,11 +70,7 @@ namespace {
 
 /// The music root as the settings give it; "." without them. A value that is not text leaves
 /// its error in Error and the root at ".", so that "MUSIC" still works.
-std::string ReadMusicRoot(std::exception_ptr& Error) {
-    TRegistry Registry;
-    // Read access only: a user who may not write the machine's settings still gets them.
-    if (!Registry.OpenKeyReadOnly("Software\\Tunla\\"))
-        return ".";
+std::string ReadMusicRoot(const TRegistry& Registry, std::exception_ptr& Error) {
     try {
         return Registry.ReadString("MusicRoot");
     } catch (const std::exception&) {
@@ -82,14 +79,95 @@ std::string ReadMusicRoot(std::exception_ptr& Error) {
     }
 }
 
+void WarnDefault(const TRegistry& Registry, const std::string& Name, const char* Problem,
+                 const std::string& Default) {
+    std::cerr << "tunla: " << Registry.FileName().value_or("settings") << ": \"" << Name << "\" "
+              << Problem << ", " << Default << " is used\n";
+}
+
+std::string Joined(const std::vector<std::string>& List) {
+    std::string Text;
+    for (const std::string& Item : List)
+        Text += (Text.empty() ? "" : ";") + Item;
+    return Text;
+}
+
+// A ";"-separated list; blanks around an item and empty items do not count.
+std::vector<std::string> SplitList(const std::string& Text, bool Extensions) {
+    std::vector<std::string> Items;
+    std::string::size_type Start = 0;
+    for (;;) {
+        const auto End = Text.find(';', Start);
+        std::string Item = Text.substr(Start, End == std::string::npos ? End : End - Start);
+        const auto First = Item.find_first_not_of(" \t");
+        Item = First == std::string::npos
+                   ? std::string()
+                   : Item.substr(First, Item.find_last_not_of(" \t") - First + 1);
+        if (Extensions && Item.starts_with('.'))
+            Item.erase(0, 1);
+        if (!Item.empty())
+            Items.push_back(std::move(Item));
+        if (End == std::string::npos)
+            return Items;
+        Start = End + 1;
+    }
+}
+
+// A value set wrong is said on standard error and leaves its default: the box is MusicRoot's.
+void ReadList(const TRegistry& Registry, const std::string& Name, bool Extensions,
+              std::vector<std::string>& List) {
+    if (!Registry.ValueExists(Name))
+        return;
+    std::vector<std::string> Read;
+    try {
+        Read = SplitList(Registry.ReadString(Name), Extensions);
+    } catch (const std::exception&) {
+        WarnDefault(Registry, Name, "is not text", Joined(List));
+        return;
+    }
+    if (Read.empty())
+        WarnDefault(Registry, Name, "lists nothing", Joined(List));
+    else
+        List = std::move(Read);
+}
+
+void ReadSwitch(const TRegistry& Registry, const std::string& Name, bool& Value) {
+    if (!Registry.ValueExists(Name))
+        return;
+    try {
+        Value = Registry.ReadInteger(Name) != 0;
+    } catch (const std::exception&) {
+        WarnDefault(Registry, Name, "is not a dword", Value ? "1" : "0");
+    }
+}
+
+TLibrarySettings ReadLibrarySettings(const TRegistry& Registry) {
+    TLibrarySettings Settings;
+    ReadList(Registry, "SongTypes", true, Settings.SongTypes);
+    ReadList(Registry, "CoverFiles", false, Settings.CoverFiles);
+    ReadSwitch(Registry, "EmbeddedCovers", Settings.EmbeddedCovers);
+    ReadSwitch(Registry, "DiscFolders", Settings.DiscFolders);
+    return Settings;
+}
+
 } // namespace
 
 void TfrmTunlaMainForm::FormCreate(QObject*) {
     std::exception_ptr Error;
-    FLibrary = std::make_unique<TMusicLibrary>(ReadMusicRoot(Error));
+    TRegistry Registry;
+    // Read access only: a user who may not write the machine's settings still gets them.
+    if (Registry.OpenKeyReadOnly("Software\\Tunla\\"))
+        FLibrary = std::make_unique<TMusicLibrary>(ReadMusicRoot(Registry, Error),
+                                                   ReadLibrarySettings(Registry));
+    else
+        FLibrary = std::make_unique<TMusicLibrary>(".");
     Player->move(-200, -200);
     if (Error)
         std::rethrow_exception(Error);
+}
+
+TSongNames TfrmTunlaMainForm::NamesOf(const std::string& FileName) const {
+    return FLibrary ? SongNamesOf(FileName, FLibrary->GetPath()) : SongNamesOf(FileName);
 }
 
 void TfrmTunlaMainForm::FormDestroy(QObject*) {
@@ -135,7 +213,7 @@ TNowPlaying TfrmTunlaMainForm::NowPlaying() const {
     Now.Paused = Player->Paused();
     Now.Sounding = Player->Sounding();
     Now.FileName = Player->FileName();
-    const TSongNames Names = SongNamesOf(Now.FileName);
+    const TSongNames Names = NamesOf(Now.FileName);
     Now.Artist = DisplayName(Names.Artist);
     Now.Title = DisplayName(Names.Title);
     Now.Position = std::max(0, Player->PositionSeconds());
@@ -171,16 +249,18 @@ TMprisState TfrmTunlaMainForm::MprisState() const {
         return State;
     State.Status = Player->Paused() ? TMprisState::Paused : TMprisState::Playing;
     State.TrackNumber = Player->FileCount();
-    const TSongNames Names = SongNamesOf(Player->FileName());
+    const TSongNames Names = NamesOf(Player->FileName());
     State.Title = Names.Title;
     State.Artist = Names.Artist;
     State.Album = Names.Album;
-    // Looked up once a song: this runs at every change of what plays, once a second.
-    if (FArtFor != Player->FileName()) {
-        FArtFor = Player->FileName();
-        const std::string Folder = FArtFor.substr(0, FArtFor.rfind('/') + 1);
-        const QFileInfo Cover(QFile::decodeName(ResolveFileName(Folder + "Folder.jpg").c_str()));
-        FArtFile = Cover.isFile() ? Cover.absoluteFilePath().toStdString() : std::string();
+    // Looked up once an album: this runs at every change of what plays, once a second.
+    if (FLibrary && FArtFor != Names.AlbumPath) {
+        FArtFor = Names.AlbumPath;
+        const TAlbumCover Found = TCoverSearch{FArtFor, FLibrary->SharedSettings()}.Find();
+        const QFileInfo Cover(QFile::decodeName(Found.CoverFile.c_str()));
+        FArtFile = !Found.CoverFile.empty() && Cover.isFile()
+                       ? Cover.absoluteFilePath().toStdString()
+                       : std::string();
     }
     State.ArtFile = FArtFile;
     State.LengthUs = static_cast<std::int64_t>(Player->Duration() * 1e6);
@@ -303,7 +383,7 @@ void TfrmTunlaMainForm::PlayerPlayStateChange(QObject*, int OldState, int NewSta
 
 void TfrmTunlaMainForm::PlayerPlayError(QObject*, const std::string& FileName) {
     const QString Note =
-        QStringLiteral("Cannot play \u201c%1\u201d").arg(DisplayName(SongNamesOf(FileName).Title));
+        QStringLiteral("Cannot play \u201c%1\u201d").arg(DisplayName(NamesOf(FileName).Title));
     for (TfrmBase* Screen :
          std::initializer_list<TfrmBase*>{this, frmAlbumList, frmPlayAlbum, frmArtistList})
         if (Screen)

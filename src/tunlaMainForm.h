@@ -19,8 +19,9 @@ public:
     explicit TfrmTunlaMainForm(QWidget* Parent = nullptr);
     ~TfrmTunlaMainForm() override;
 
-    /// Reads the music root from the settings and creates the library. Throws
-    /// ERegistryException for a music root that is not text, after making the library.
+    /// Reads the music root and the library's settings and creates the library. Throws
+    /// ERegistryException for a music root that is not text, after making the library; any
+    /// other value set wrong is a warning on standard error and leaves its default.
     void FormCreate(QObject* Sender);
     void FormDestroy(QObject* Sender);
     /// "MUSIC": binds the artist list to the library and shows it.
@@ -72,9 +73,11 @@ protected:
 
 private:
     void ChangeVolume(int Delta, bool ToggleMute);
+    /// A song's names as the library has them (a disc's song says its disc).
+    TSongNames NamesOf(const std::string& FileName) const;
 
     std::unique_ptr<TMprisService> FMpris;
-    mutable std::string FArtFor, FArtFile;         // the cover of the song last asked about
+    mutable std::string FArtFor, FArtFile;         // the cover of the album last asked about
     std::vector<std::pair<int, bool>> FVolumeKeys; // pressed before the player ran
     bool FPainted = false;
     bool FMprisUpdatePosted = false;
