@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -38,9 +39,11 @@ protected:
     }
 
     void Open() { Open(Root); }
-    void Open(const TTempDir& Dir) {
+    // Values: settings beside MusicRoot.
+    void Open(const TTempDir& Dir, const std::string& Values = {}) {
         Screens.reset();
-        Screens = std::make_unique<TScreens>(Dir.Path());
+        Screens = std::make_unique<TScreens>(
+            std::optional<std::string>(SettingsFor(Dir.Path()) + Values));
         Press(Qt::Key_Return);
         ASSERT_TRUE(WaitActive(frmArtistList));
         ASSERT_NE(frmArtistList->GetSelectedArtist(), nullptr);
@@ -529,6 +532,46 @@ TEST_F(AlbumListTest, BadCoversShowNoPictureAndNoMessage) {
         } else {
             EXPECT_EQ(Middle, Shown.pixel(qRound(4 * Ratio), qRound(85 * Ratio)));
         }
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// The names a tagging tool gives covers, and a cover in the first disc's folder, count once the
+// settings name them; without settings only Folder.jpg does.
+TEST_F(AlbumListTest, CoverNamesAndDiscCoversFollowTheSettings) {
+    const std::string Jpeg = JpegBytes(64, 64, Red);
+    QImage Png(64, 64, QImage::Format_RGB32);
+    Png.fill(Red);
+    Png.save(QString::fromStdString(Root.MakeDir("Artist/B png") + "/folder.png"), "PNG");
+    Root.WriteFile("Artist/A cover/cover.jpg", Jpeg);
+    Root.WriteFile("Artist/C front/FRONT.JPG", Jpeg);
+    MakeSong(Root.WriteFile("Artist/D first disc/CD1/01 a.mp3"), 0.2);
+    Root.WriteFile("Artist/D first disc/CD1/cover.jpg", Jpeg);
+    // A folder of scans holds no song: it is no disc.
+    Root.WriteFile("Artist/E scans only/Scans/front.jpg", Jpeg);
+    const struct {
+        const char* Name;
+        std::string Values;
+        std::vector<bool> Pictures;
+    } Cases[] = {
+        {"no settings", "", {false, false, false, false, false}},
+        {"names and discs",
+         "\"CoverFiles\"=\"Folder.jpg;cover.jpg;front.jpg;folder.png\"\n"
+         "\"DiscFolders\"=dword:00000001\n",
+         {true, true, true, true, false}},
+        {"names without discs",
+         "\"CoverFiles\"=\"cover.jpg;front.jpg;folder.png\"\n",
+         {true, true, true, false, false}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Open(Root, Case.Values);
+        ASSERT_EQ(frmAlbumList->CoverCount(), 5);
+        ASSERT_TRUE(WaitFor(CoversDecoded));
+        std::vector<bool> Pictures;
+        for (int I = 0; I < frmAlbumList->CoverCount(); ++I)
+            Pictures.push_back(frmAlbumList->Cover(I)->FImage->HasPicture());
+        EXPECT_EQ(Pictures, Case.Pictures);
     }
     EXPECT_TRUE(Errors.Texts.empty());
 }

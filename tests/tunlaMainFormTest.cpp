@@ -253,4 +253,87 @@ TEST(MainMenuSettings, MusicRootOfAnotherTypeIsReportedAndTheMenuStillWorks) {
     EXPECT_EQ(Errors.Texts.size(), 1u);
 }
 
+TEST(MainMenuSettings, LibrarySettingsAreReadAndAWrongOneIsAWarningAndItsDefault) {
+    using TList = std::vector<std::string>;
+    const struct {
+        std::string Values;
+        TList SongTypes, CoverFiles;
+        bool Embedded, Discs;
+        std::string Warning; // empty: none
+    } Cases[] = {
+        {"", {"mp3", "wma"}, {"Folder.jpg"}, false, false, ""},
+        {"\"SongTypes\"=\"mp3;wma;flac;ogg;oga;opus;m4a\"\n\"CoverFiles\"=\"Folder.jpg;cover.jpg;"
+         "front.jpg;folder.png\"\n\"EmbeddedCovers\"=dword:00000001\n\"DiscFolders\"=dword:1\n",
+         {"mp3", "wma", "flac", "ogg", "oga", "opus", "m4a"},
+         {"Folder.jpg", "cover.jpg", "front.jpg", "folder.png"},
+         true,
+         true,
+         ""},
+        // Blanks around an item, a dot before an extension and empty items do not count.
+        {"\"SongTypes\"=\" .FLAC ;; opus;\"\n\"CoverFiles\"=str(2):\"My Cover.jpg\"\n",
+         {"FLAC", "opus"},
+         {"My Cover.jpg"},
+         false,
+         false,
+         ""},
+        {"\"DiscFolders\"=dword:00000000\n", {"mp3", "wma"}, {"Folder.jpg"}, false, false, ""},
+        {"\"SongTypes\"=\"\"\n",
+         {"mp3", "wma"},
+         {"Folder.jpg"},
+         false,
+         false,
+         "\"SongTypes\" lists nothing, mp3;wma is used"},
+        {"\"CoverFiles\"=\" ; \"\n",
+         {"mp3", "wma"},
+         {"Folder.jpg"},
+         false,
+         false,
+         "\"CoverFiles\" lists nothing, Folder.jpg is used"},
+        {"\"SongTypes\"=dword:00000001\n",
+         {"mp3", "wma"},
+         {"Folder.jpg"},
+         false,
+         false,
+         "\"SongTypes\" is not text, mp3;wma is used"},
+        {"\"DiscFolders\"=\"1\"\n",
+         {"mp3", "wma"},
+         {"Folder.jpg"},
+         false,
+         false,
+         "\"DiscFolders\" is not a dword, 0 is used"},
+        {"\"EmbeddedCovers\"=hex:01\n",
+         {"mp3", "wma"},
+         {"Folder.jpg"},
+         false,
+         false,
+         "\"EmbeddedCovers\" is not a dword, 0 is used"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Values);
+        TErrorRecorder Errors;
+        testing::internal::CaptureStderr();
+        std::string Output;
+        {
+            TScreens Screens(
+                std::optional<std::string>(Section + "\"MusicRoot\"=\"/m\"\n" + Case.Values));
+            Output = testing::internal::GetCapturedStderr();
+            ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
+            const TLibrarySettings& Settings = frmTunlaMainForm->FLibrary->GetSettings();
+            EXPECT_EQ(frmTunlaMainForm->FLibrary->GetPath(), "/m");
+            EXPECT_EQ(Settings.SongTypes, Case.SongTypes);
+            EXPECT_EQ(Settings.CoverFiles, Case.CoverFiles);
+            EXPECT_EQ(Settings.EmbeddedCovers, Case.Embedded);
+            EXPECT_EQ(Settings.DiscFolders, Case.Discs);
+        }
+        // Never the box: that stays MusicRoot's.
+        EXPECT_TRUE(Errors.Texts.empty());
+        if (Case.Warning.empty()) {
+            EXPECT_EQ(Output.find("tunla.reg: \""), std::string::npos) << Output;
+        } else {
+            EXPECT_NE(Output.find("tunla/tunla.reg: " + Case.Warning + "\n"), std::string::npos)
+                << Output;
+        }
+    }
+}
+
 } // namespace

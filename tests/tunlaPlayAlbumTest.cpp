@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,12 @@ protected:
 
     // Made after the folders, so the library finds them.
     void Start() { FScreens = std::make_unique<TScreens>(FMusic.Path()); }
+    // The same with settings values beside MusicRoot.
+    void Start(const std::string& Values) {
+        FScreens.reset();
+        FScreens = std::make_unique<TScreens>(
+            std::optional<std::string>(SettingsFor(FMusic.Path()) + Values));
+    }
 
     TAlbumItem* Album(const std::string& Name) {
         TArtistItem* Artist = frmTunlaMainForm->FLibrary->GetItem(0);
@@ -404,6 +411,44 @@ TEST_F(PlayAlbumTest, AlbumWithoutCoverShowsNoCover) {
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
+// Songs and covers of other kinds count only once the settings name them.
+TEST_F(PlayAlbumTest, SettingsWidenWhatIsASongAndACover) {
+    const std::string Album = FMusic.MakeDir("Artist/Ripped");
+    for (const char* Name : {"01 Intro.flac", "02 Vorbis.ogg", "03 Opus.opus", "04 Aac.m4a"})
+        MakeSong(Album + "/" + Name, 0.5);
+    WriteJpeg(Album + "/cover.jpg", 64, 64, qRgb(200, 30, 30));
+    const struct {
+        const char* Name;
+        std::string Values;
+        QStringList Rows;
+        bool Cover;
+    } Cases[] = {
+        {"no settings", "", {}, false},
+        {"FLAC only", "\"SongTypes\"=\"flac\"\n", {"01 Intro"}, false},
+        {"every kind and cover.jpg",
+         "\"SongTypes\"=\"mp3;flac;ogg;opus;m4a\"\n\"CoverFiles\"=\"Folder.jpg;cover.jpg\"\n",
+         {"01 Intro", "02 Vorbis", "03 Opus", "04 Aac"},
+         true},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        Start(Case.Values);
+        Open(this->Album("Ripped"));
+        EXPECT_EQ(frmPlayAlbum->GetSongList()->Lines(), Case.Rows);
+        const TImage* Cover = frmPlayAlbum->GetCoverArt();
+        EXPECT_TRUE(WaitFor([&] { return !Cover->LoadPending(); }));
+        EXPECT_EQ(!Cover->Bitmap().isNull(), Case.Cover);
+        if (!Case.Rows.isEmpty()) {
+            EXPECT_EQ(LastPlayed().File, Album + "/01 Intro.flac");
+            // Heard: the player takes the file for a song.
+            EXPECT_TRUE(WaitFor([] { return frmTunlaMainForm->NowPlaying().Sounding; }));
+        } else {
+            EXPECT_EQ(LastPlayed().Count, 0u);
+        }
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 // The cover is read once the first song is heard, and comes as well when nothing of the album
 // can play.
 TEST_F(PlayAlbumTest, CoverComesOnceTheFirstSongSounds) {
@@ -622,6 +667,40 @@ TEST_F(PlayAlbumQueueTest, EachSongFollowsFromTheQueueWithOneReportEach) {
     EXPECT_EQ(PlayedRow(Item), 2);
     EXPECT_EQ(Queued(), "");
     EXPECT_EQ(Player->MpvProperty("idle-active"), "yes");
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// The discs' songs are one list: the queue carries the album from one disc to the next.
+TEST_F(PlayAlbumQueueTest, TwoDiscAlbumPlaysThroughAsOneList) {
+    const std::string Dir = FMusic.MakeDir("Artist/Two discs");
+    for (const char* Name : {"CD1/01 Intro.flac", "CD1/02 Song.flac", "CD2/01 Outro.flac"})
+        MakeSong(FMusic.WriteFile(std::string("Artist/Two discs/") + Name), 0.6);
+    WriteJpeg(FMusic.WriteFile("Artist/Two discs/CD1/cover.jpg"), 64, 64, qRgb(200, 30, 30));
+    Start("\"SongTypes\"=\"flac\"\n\"CoverFiles\"=\"Folder.jpg;cover.jpg\"\n"
+          "\"DiscFolders\"=dword:00000001\n");
+    Watch();
+    TAlbumItem* Item = Album("Two discs");
+    Open(Item);
+    const QString Dot = QString::fromUtf8(" \u00b7 ");
+    EXPECT_EQ(
+        frmPlayAlbum->GetSongList()->Lines(),
+        (QStringList{"CD1" + Dot + "01 Intro", "CD1" + Dot + "02 Song", "CD2" + Dot + "01 Outro"}));
+    // The strip and the desktop say the disc with the title; the album is the album's folder.
+    EXPECT_EQ(frmTunlaMainForm->NowPlaying().Title, "CD1" + Dot + "01 Intro");
+    const TMprisState State = frmTunlaMainForm->MprisState();
+    EXPECT_EQ(State.Title, ("CD1" + Dot + "01 Intro").toStdString());
+    EXPECT_EQ(State.Artist, "Artist");
+    EXPECT_EQ(State.Album, "Two discs");
+    EXPECT_EQ(State.ArtFile, Dir + "/CD1/cover.jpg");
+    EXPECT_TRUE(WaitFor([] { return !frmPlayAlbum->GetCoverArt()->Bitmap().isNull(); }));
+
+    TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
+    ASSERT_TRUE(WaitFor([&] { return Reports.size() >= 6; }, 10000));
+    EXPECT_EQ(Reports, (std::vector<TReport>{
+                           {0, 2, 0}, {2, 0, 0}, {0, 2, 1}, {2, 0, 1}, {0, 2, 2}, {2, 0, 2}}));
+    EXPECT_EQ(Player->LoadCount(), 1u);
+    EXPECT_EQ(Player->FileCount(), 3u);
+    EXPECT_EQ(LastPlayed().File, Dir + "/CD2/01 Outro.flac");
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
