@@ -100,6 +100,8 @@ std::string JpegBytes(int Width, int Height, const std::function<QRgb(int X, int
         jpeg_set_colorspace(&Info, JCS_YCCK);
     if (Kind == TJpegKind::Cmyk)
         Info.write_Adobe_marker = FALSE;
+    if (Kind == TJpegKind::Restart)
+        Info.restart_in_rows = 1;
     jpeg_start_compress(&Info, TRUE);
 
     std::vector<unsigned char> Row(static_cast<size_t>(Width * Info.input_components));

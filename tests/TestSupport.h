@@ -50,7 +50,8 @@ public:
     std::vector<QString> Texts;
 };
 
-/// GreyManyScans is progressive grey with each AC coefficient in a scan of its own (64 scans).
+/// GreyManyScans is progressive grey with each AC coefficient in a scan of its own (64 scans);
+/// Restart is baseline with a restart marker after each row of blocks.
 enum class TJpegKind {
     Baseline,
     Progressive,
@@ -59,7 +60,8 @@ enum class TJpegKind {
     Cmyk,
     AdobeCmyk,
     Ycck,
-    GreyManyScans
+    GreyManyScans,
+    Restart
 };
 
 /// Writes a JPEG of one colour. Cmyk stores plain CMYK without an Adobe marker; AdobeCmyk and

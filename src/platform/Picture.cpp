@@ -22,6 +22,8 @@
 #include <string>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 namespace {
 
@@ -67,6 +69,7 @@ struct TJpegError {
     jpeg_error_mgr Pub;
     std::jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX];
+    bool InHeaders;
 };
 
 struct TRawPicture {
@@ -83,9 +86,15 @@ struct TRawPicture {
 }
 
 // Warnings mean corrupt or missing data that libjpeg would paint grey: a failed load here.
+// Stray bytes before a header marker are the one exception: some encoders pad there, and the
+// picture itself is whole. Past the first scan's header they follow damaged scan data.
 void JpegMessage(j_common_ptr Info, int Level) {
-    if (Level < 0)
-        JpegFail(Info);
+    if (Level >= 0)
+        return;
+    const TJpegError* Err = reinterpret_cast<TJpegError*>(Info->err);
+    if (Err->InHeaders && Info->err->msg_code == JWRN_EXTRANEOUS_DATA)
+        return;
+    JpegFail(Info);
 }
 
 void JpegProgress(j_common_ptr Info) {
@@ -160,6 +169,7 @@ bool DecodeJpeg(const unsigned char* Data, std::size_t Size, int TargetW, int Ta
     Err.Pub.error_exit = JpegFail;
     Err.Pub.emit_message = JpegMessage;
     Err.Message[0] = 0;
+    Err.InHeaders = true;
     Out->Pixels = nullptr;
     if (setjmp(Err.Jump)) {
         std::snprintf(Out->Message, sizeof Out->Message, "%s", Err.Message);
@@ -173,6 +183,7 @@ bool DecodeJpeg(const unsigned char* Data, std::size_t Size, int TargetW, int Ta
     Info.progress = &Progress;
     jpeg_mem_src(&Info, Data, static_cast<unsigned long>(Size));
     jpeg_read_header(&Info, TRUE);
+    Err.InHeaders = false;
 
     Out->ImageWidth = static_cast<int>(Info.image_width);
     Out->ImageHeight = static_cast<int>(Info.image_height);

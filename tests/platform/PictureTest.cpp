@@ -44,6 +44,17 @@ std::string WithFrameSize(std::string Bytes, int Width, int Height) {
     return Bytes;
 }
 
+// Bytes put in before the Nth (from 1) marker FF Code; more than the decoder reads ahead in
+// scan data, which would hide a few.
+std::string WithStrayBytes(std::string Bytes, unsigned char Code, int Nth) {
+    for (std::size_t I = 2; I + 1 < Bytes.size(); ++I)
+        if (static_cast<unsigned char>(Bytes[I]) == 0xFF &&
+            static_cast<unsigned char>(Bytes[I + 1]) == Code && --Nth == 0)
+            return Bytes.insert(I, std::string(16, '\x12'));
+    ADD_FAILURE() << "no such marker";
+    return Bytes;
+}
+
 std::string PngBytes(int Width = 32, int Height = 32, QRgb Color = Blue,
                      QImage::Format Format = QImage::Format_RGB32) {
     QImage Picture(Width, Height, Format);
@@ -263,4 +274,50 @@ TEST(Picture, ResolveFileNameFindsTheNameInAnyCase) {
         }
     }
     EXPECT_EQ(ResolveFileName("/no/such/folder/Folder.jpg"), "/no/such/folder/Folder.jpg");
+}
+
+TEST(Picture, StrayBytesBeforeAHeaderMarkerOnly) {
+    const std::string Baseline = JpegBytes(64, 48, Blue);
+    const std::string Restart = JpegBytes(64, 48, Blue, TJpegKind::Restart);
+    const std::string Progressive = JpegBytes(64, 48, Blue, TJpegKind::Progressive);
+    // Before the tables, the frame and the first scan's header: the picture is whole.
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } Whole[] = {
+        {"before DQT", WithStrayBytes(Baseline, 0xDB, 1)},
+        {"before SOF", WithStrayBytes(Baseline, 0xC0, 1)},
+        {"before DHT", WithStrayBytes(Baseline, 0xC4, 1)},
+        {"before SOS", WithStrayBytes(Baseline, 0xDA, 1)},
+        {"before a progressive SOF", WithStrayBytes(Progressive, 0xC2, 1)},
+    };
+    for (const auto& Case : Whole) {
+        SCOPED_TRACE(Case.Name);
+        QImage Shown;
+        ASSERT_NO_THROW(Shown = Decode(Case.Bytes, {32, 32}, TFit::Stretch));
+        ExpectNear(Shown.pixel(16, 16), Blue, Case.Name);
+    }
+    // Once scan data has begun they follow damage: still a cover that cannot be shown.
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } Damaged[] = {
+        {"before a restart marker", WithStrayBytes(Restart, 0xD0, 1)},
+        {"before EOI", WithStrayBytes(Baseline, 0xD9, 1)},
+        {"before a progressive picture's second scan", WithStrayBytes(Progressive, 0xDA, 2)},
+    };
+    for (const auto& Case : Damaged) {
+        SCOPED_TRACE(Case.Name);
+        try {
+            Decode(Case.Bytes, {32, 32}, TFit::Stretch);
+            ADD_FAILURE() << "decoded";
+        } catch (const EPictureError& Error) {
+            EXPECT_NE(std::string(Error.what()).find("extraneous"), std::string::npos)
+                << Error.what();
+        }
+    }
+    // Other damage fails as before, stray bytes or not.
+    const std::string Stray = WithStrayBytes(Baseline, 0xC0, 1);
+    EXPECT_THROW(Decode(Stray.substr(0, Stray.size() / 2)), EPictureError);
+    ASSERT_NO_THROW(Decode(Restart));
 }
