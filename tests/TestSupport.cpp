@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
+#include <libexif/exif-data.h>
 #include <stdexcept>
 
 TTempDir::TTempDir() : FPath(FDir.path().toStdString()) {}
@@ -136,6 +137,31 @@ std::string JpegBytes(int Width, int Height, const std::function<QRgb(int X, int
     std::string Bytes(reinterpret_cast<const char*>(Buffer), Size);
     std::free(Buffer);
     return Bytes;
+}
+
+std::string WithExifOrientation(const std::string& Jpeg, int Orientation, bool BigEndian) {
+    ExifData* Data = exif_data_new();
+    exif_data_set_byte_order(Data, BigEndian ? EXIF_BYTE_ORDER_MOTOROLA : EXIF_BYTE_ORDER_INTEL);
+    ExifEntry* Entry = exif_entry_new();
+    exif_content_add_entry(Data->ifd[EXIF_IFD_0], Entry);
+    exif_entry_initialize(Entry, EXIF_TAG_ORIENTATION);
+    exif_set_short(Entry->data, exif_data_get_byte_order(Data),
+                   static_cast<ExifShort>(Orientation));
+    exif_entry_unref(Entry);
+    unsigned char* Bytes = nullptr;
+    unsigned int Size = 0;
+    exif_data_save_data(Data, &Bytes, &Size);
+    exif_data_unref(Data);
+    const std::string Body =
+        Bytes ? std::string(reinterpret_cast<const char*>(Bytes), Size) : std::string();
+    std::free(Bytes);
+    if (Body.compare(0, 6, std::string("Exif\0\0", 6)) != 0)
+        throw std::runtime_error("libexif made no EXIF segment");
+    const std::size_t Length = Body.size() + 2;
+    const std::string Segment = std::string{'\xFF', '\xE1', static_cast<char>(Length >> 8),
+                                            static_cast<char>(Length & 0xFF)} +
+                                Body;
+    return Jpeg.substr(0, 2) + Segment + Jpeg.substr(2);
 }
 
 void WriteJpeg(const std::string& Path, int Width, int Height, QRgb Color, TJpegKind Kind,

@@ -75,6 +75,10 @@ std::string JpegBytes(int Width, int Height, QRgb Color, TJpegKind Kind = TJpegK
 std::string JpegBytes(int Width, int Height, const std::function<QRgb(int X, int Y)>& Pixel,
                       TJpegKind Kind = TJpegKind::Baseline, int Quality = 90);
 
+/// Jpeg with an EXIF segment (made by libexif) after its start marker, whose orientation tag
+/// holds Orientation, in big-endian (Motorola) or little-endian (Intel) byte order.
+std::string WithExifOrientation(const std::string& Jpeg, int Orientation, bool BigEndian = true);
+
 /// Makes a song with ffmpeg: a sine tone of Seconds, its format from the name's extension
 /// (".mp3", ".wma", ".flac", ".ogg", ".oga", ".opus", ".m4a", any case; MP3 for any other).
 /// Returns its full path.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -24,6 +25,7 @@
 #include <jpeglib.h>
 // After jpeglib.h, which it needs.
 #include <jerror.h>
+#include <libexif/exif-data.h>
 
 namespace {
 
@@ -70,12 +72,16 @@ struct TJpegError {
     std::jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX];
     bool InHeaders;
+    // The first EXIF segment's body, within the data decoded.
+    const unsigned char* Exif;
+    std::size_t ExifSize;
 };
 
 struct TRawPicture {
     unsigned char* Pixels; // malloc'ed, Format_RGB32 rows of Width * 4 bytes
     int Width, Height;     // as decoded
     int ImageWidth, ImageHeight;
+    int Orientation; // EXIF's, 1 to 8; 1 is as stored
     char Message[JMSG_LENGTH_MAX];
 };
 
@@ -95,6 +101,67 @@ void JpegMessage(j_common_ptr Info, int Level) {
     if (Err->InHeaders && Info->err->msg_code == JWRN_EXTRANEOUS_DATA)
         return;
     JpegFail(Info);
+}
+
+[[noreturn]] void JpegTruncated(j_decompress_ptr Info) {
+    TJpegError* Err = reinterpret_cast<TJpegError*>(Info->err);
+    std::snprintf(Err->Message, sizeof Err->Message, "truncated marker");
+    std::longjmp(Err->Jump, 1);
+}
+
+unsigned JpegByte(j_decompress_ptr Info) {
+    jpeg_source_mgr* Src = Info->src;
+    if (Src->bytes_in_buffer == 0 && !(*Src->fill_input_buffer)(Info))
+        JpegTruncated(Info);
+    --Src->bytes_in_buffer;
+    return *Src->next_input_byte++;
+}
+
+// Skips APP1 segments as libjpeg does, noting where the first EXIF one lies: the data is all in
+// memory, so nothing is copied or kept beyond one pointer.
+boolean JpegApp1(j_decompress_ptr Info) {
+    TJpegError* Err = reinterpret_cast<TJpegError*>(Info->err);
+    const unsigned High = JpegByte(Info);
+    const long Length = static_cast<long>(High << 8 | JpegByte(Info)) - 2;
+    if (Length <= 0)
+        return TRUE;
+    const jpeg_source_mgr* Src = Info->src;
+    static const unsigned char ExifHeader[] = {'E', 'x', 'i', 'f', 0, 0};
+    if (!Err->Exif && Length >= 6 && Src->bytes_in_buffer >= static_cast<std::size_t>(Length) &&
+        std::memcmp(Src->next_input_byte, ExifHeader, sizeof ExifHeader) == 0) {
+        Err->Exif = Src->next_input_byte;
+        Err->ExifSize = static_cast<std::size_t>(Length);
+    }
+    (*Info->src->skip_input_data)(Info, Length);
+    return TRUE;
+}
+
+// 1 (as stored) when there is no EXIF data, or it cannot be read, or gives no valid value.
+int ExifOrientation(const unsigned char* Exif, std::size_t Size) {
+    if (!Exif)
+        return 1;
+    ExifData* Data = exif_data_new();
+    if (!Data)
+        return 1;
+    // Read as it is, without entries the standard asks for added.
+    exif_data_unset_option(Data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(Data, Exif, static_cast<unsigned>(Size));
+    int Result = 1;
+    if (const ExifEntry* Entry =
+            exif_content_get_entry(Data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+        Entry && Entry->format == EXIF_FORMAT_SHORT && Entry->components >= 1 && Entry->data &&
+        Entry->size >= 2) {
+        const int Value = exif_get_short(Entry->data, exif_data_get_byte_order(Data));
+        if (Value >= 1 && Value <= 8)
+            Result = Value;
+    }
+    exif_data_unref(Data);
+    return Result;
+}
+
+// Orientations 5 to 8 turn the picture a quarter: its width is then its stored height.
+bool Transposes(int Orientation) {
+    return Orientation >= 5;
 }
 
 void JpegProgress(j_common_ptr Info) {
@@ -170,7 +237,10 @@ bool DecodeJpeg(const unsigned char* Data, std::size_t Size, int TargetW, int Ta
     Err.Pub.emit_message = JpegMessage;
     Err.Message[0] = 0;
     Err.InHeaders = true;
+    Err.Exif = nullptr;
+    Err.ExifSize = 0;
     Out->Pixels = nullptr;
+    Out->Orientation = 1;
     if (setjmp(Err.Jump)) {
         std::snprintf(Out->Message, sizeof Out->Message, "%s", Err.Message);
         jpeg_destroy_decompress(&Info);
@@ -182,6 +252,7 @@ bool DecodeJpeg(const unsigned char* Data, std::size_t Size, int TargetW, int Ta
     Progress.progress_monitor = JpegProgress;
     Info.progress = &Progress;
     jpeg_mem_src(&Info, Data, static_cast<unsigned long>(Size));
+    jpeg_set_marker_processor(&Info, JPEG_APP0 + 1, JpegApp1);
     jpeg_read_header(&Info, TRUE);
     Err.InHeaders = false;
 
@@ -200,8 +271,15 @@ bool DecodeJpeg(const unsigned char* Data, std::size_t Size, int TargetW, int Ta
     Info.out_color_space = Cmyk ? JCS_CMYK : JCS_EXT_ARGB;
 #endif
 
+    // The target is for the picture shown upright; the decoder scales it as stored.
+    Out->Orientation = ExifOrientation(Err.Exif, Err.ExifSize);
+    const bool Turned = Transposes(Out->Orientation);
     int NeedW, NeedH;
-    FitInto(Out->ImageWidth, Out->ImageHeight, TargetW, TargetH, Fit, &NeedW, &NeedH);
+    if (Turned) {
+        FitInto(Out->ImageHeight, Out->ImageWidth, TargetW, TargetH, Fit, &NeedH, &NeedW);
+    } else {
+        FitInto(Out->ImageWidth, Out->ImageHeight, TargetW, TargetH, Fit, &NeedW, &NeedH);
+    }
     // Never an 8ths scale that only rounds up to the full size of a tiny picture.
     const bool Full = NeedW >= Out->ImageWidth && NeedH >= Out->ImageHeight;
     for (unsigned Scale = Full ? 8 : 1; Scale <= 8; ++Scale) {
@@ -238,6 +316,54 @@ bool DecodeJpeg(const unsigned char* Data, std::size_t Size, int TargetW, int Ta
     return true;
 }
 
+// Where a W x H picture stored in an EXIF orientation holds the pixel shown upright at X, Y:
+// 2 and 4 are mirrored, 3 half a turn, 6 and 8 a quarter turn either way, 5 and 7 mirrored on a
+// diagonal.
+std::pair<int, int> StoredAt(int Orientation, int X, int Y, int W, int H) {
+    switch (Orientation) {
+    case 2:
+        return {W - 1 - X, Y};
+    case 3:
+        return {W - 1 - X, H - 1 - Y};
+    case 4:
+        return {X, H - 1 - Y};
+    case 5:
+        return {Y, X};
+    case 6:
+        return {Y, H - 1 - X};
+    case 7:
+        return {W - 1 - Y, H - 1 - X};
+    case 8:
+        return {W - 1 - Y, X};
+    default:
+        return {X, Y};
+    }
+}
+
+// A picture stored in an EXIF orientation, turned and mirrored to show upright.
+QImage Upright(const QImage& Stored, int Orientation) {
+    if (Orientation == 1)
+        return Stored;
+    const QImage Source = Stored.format() == QImage::Format_RGB32
+                              ? Stored
+                              : Stored.convertToFormat(QImage::Format_RGB32);
+    const int W = Source.width(), H = Source.height();
+    const bool Turned = Transposes(Orientation);
+    QImage Shown(Turned ? H : W, Turned ? W : H, QImage::Format_RGB32);
+    if (Shown.isNull())
+        throw EPictureError("out of memory for picture");
+    const auto* In = reinterpret_cast<const std::uint32_t*>(Source.constBits());
+    const qsizetype InStride = Source.bytesPerLine() / 4;
+    for (int Y = 0; Y < Shown.height(); ++Y) {
+        auto* Row = reinterpret_cast<std::uint32_t*>(Shown.scanLine(Y));
+        for (int X = 0; X < Shown.width(); ++X) {
+            const auto [SX, SY] = StoredAt(Orientation, X, Y, W, H);
+            Row[X] = In[SY * InStride + SX];
+        }
+    }
+    return Shown;
+}
+
 QImage DecodeJpegPicture(const unsigned char* Data, std::size_t Size, QSize Target, TFit Fit) {
     ++DecodeCount;
     if (Size == 0)
@@ -255,13 +381,18 @@ QImage DecodeJpegPicture(const unsigned char* Data, std::size_t Size, QSize Targ
         std::free(Raw.Pixels);
         throw EPictureError("out of memory for picture");
     }
-    const QSize Drawn = DrawnSize(QSize(Raw.ImageWidth, Raw.ImageHeight), Target, Fit);
-    if (Decoded.size() == Drawn)
-        return Decoded;
-    QImage Scaled = Decoded.scaled(Drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Scaled as stored, then turned: the turn then moves only the pixels shown.
+    const bool Turned = Transposes(Raw.Orientation);
+    const QSize Image =
+        Turned ? QSize(Raw.ImageHeight, Raw.ImageWidth) : QSize(Raw.ImageWidth, Raw.ImageHeight);
+    const QSize Drawn = DrawnSize(Image, Target, Fit);
+    const QSize Stored = Turned ? Drawn.transposed() : Drawn;
+    QImage Scaled = Decoded.size() == Stored
+                        ? std::move(Decoded)
+                        : Decoded.scaled(Stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (Scaled.isNull())
         throw EPictureError("out of memory for picture");
-    return Scaled;
+    return Upright(Scaled, Raw.Orientation);
 }
 
 std::string Extension(const std::string& FileName) {

@@ -32,7 +32,9 @@ std::vector<unsigned char> ReadPictureFile(const std::string& FileName);
 
 /// Decodes a picture whose kind FileName's extension gives, at the smallest decoder scale that
 /// still covers Target, then scaled smoothly to Target as Fit says. Target is in device pixels.
-/// Throws EPictureError for an unknown kind and for any corrupt, truncated or oversized data.
+/// A JPEG comes out upright as its EXIF orientation says (turned, mirrored), and Target and Fit
+/// apply to it upright. Throws EPictureError for an unknown kind and for any corrupt, truncated
+/// or oversized data.
 QImage DecodePicture(const std::string& FileName, const unsigned char* Data, std::size_t Size,
                      QSize Target, TFit Fit);
 
@@ -47,6 +49,6 @@ QImage LoadPicture(const std::string& FileName, QSize Target, TFit Fit);
 
 /// The number of pictures decoded so far in this process (for tests and benchmarks).
 long long PictureDecodeCount();
-/// The size the last JPEG came out of the decoder at, before smooth scaling (for tests and
-/// benchmarks).
+/// The size the last JPEG came out of the decoder at, before smooth scaling and turning upright
+/// (for tests and benchmarks).
 QSize LastPictureDecodeSize();

@@ -95,6 +95,23 @@ TEST_F(ImageTest, LoadOffTheThreadDecodesAtTheDrawnSize) {
     EXPECT_GE(LastPictureDecodeSize().width(), Image->Bitmap().width());
 }
 
+TEST_F(ImageTest, TurnedPhotoShowsUprightInTheBoxItFits) {
+    // A phone's portrait photo: stored on its side, left half blue, and EXIF says turn it
+    // clockwise, which puts the blue half on top.
+    const std::string Stored =
+        JpegBytes(600, 400, [](int X, int) { return X < 300 ? Blue : Orange; });
+    const std::string Path = Dir.WriteFile("a/Folder.jpg", WithExifOrientation(Stored, 6));
+    Image->SetStretch(true);
+    Image->SetProportional(true);
+    Image->LoadFromFileAsync(Path);
+    ASSERT_TRUE(WaitFor([&] { return !Image->LoadPending(); }));
+    EXPECT_EQ(Image->DrawnRect(), QRect(0, 0, 200, 300));
+    EXPECT_EQ(Image->Bitmap().size(), Device({200, 300}));
+    EXPECT_TRUE(Near(Shown(100, 50), Blue));
+    EXPECT_TRUE(Near(Shown(100, 250), Orange));
+    EXPECT_TRUE(Near(Shown(250, 150), Green));
+}
+
 // A held load reads nothing until it is released or its time is up, counts as on its way, and
 // goes like any other load when it is replaced or cleared.
 TEST_F(ImageTest, HeldLoadWaitsForItsRelease) {

@@ -276,6 +276,80 @@ TEST(Picture, ResolveFileNameFindsTheNameInAnyCase) {
     EXPECT_EQ(ResolveFileName("/no/such/folder/Folder.jpg"), "/no/such/folder/Folder.jpg");
 }
 
+TEST(Picture, ExifOrientationShowsThePictureUpright) {
+    // Stored with a colour in each quarter; each orientation shows them in its own corners.
+    constexpr QRgb A = 0xFFD02020, B = 0xFF20C040, C = Blue, D = 0xFFE0D020;
+    const auto Quarters = [=](int X, int Y) {
+        return Y < 200 ? (X < 400 ? A : B) : (X < 400 ? C : D);
+    };
+    const std::string Stored = JpegBytes(800, 400, Quarters);
+    const struct {
+        int Orientation;
+        QRgb TopLeft, TopRight, BottomLeft, BottomRight;
+    } Cases[] = {
+        {1, A, B, C, D}, // as stored
+        {2, B, A, D, C}, // mirrored left to right
+        {3, D, C, B, A}, // half a turn
+        {4, C, D, A, B}, // mirrored top to bottom
+        {5, A, C, B, D}, // mirrored on the diagonal from the top left
+        {6, C, A, D, B}, // stored a quarter turn back: shown turned clockwise
+        {7, D, B, C, A}, // mirrored on the other diagonal
+        {8, B, D, A, C}, // stored a quarter turn clockwise: shown turned back
+    };
+    for (const bool BigEndian : {true, false}) {
+        for (const auto& Case : Cases) {
+            SCOPED_TRACE(testing::Message() << "orientation " << Case.Orientation
+                                            << (BigEndian ? " big-endian" : " little-endian"));
+            const std::string Bytes = WithExifOrientation(Stored, Case.Orientation, BigEndian);
+            const bool Turned = Case.Orientation >= 5;
+            // The album screen's box: the longer side shown fills it, the decoder works at the
+            // stored picture's matching scale.
+            const QImage Shown = Decode(Bytes, {300, 300}, TFit::Proportional);
+            ASSERT_EQ(Shown.size(), Turned ? QSize(150, 300) : QSize(300, 150));
+            EXPECT_EQ(LastPictureDecodeSize(), QSize(300, 150));
+            const int R = Shown.width() - 1 - 8, Bottom = Shown.height() - 1 - 8;
+            ExpectNear(Shown.pixel(8, 8), Case.TopLeft, "top left");
+            ExpectNear(Shown.pixel(R, 8), Case.TopRight, "top right");
+            ExpectNear(Shown.pixel(8, Bottom), Case.BottomLeft, "bottom left");
+            ExpectNear(Shown.pixel(R, Bottom), Case.BottomRight, "bottom right");
+            // A box that is not square: the decoder's scale covers the shown picture's sides.
+            EXPECT_EQ(Decode(Bytes, {150, 100}, TFit::Stretch).size(), QSize(150, 100));
+            EXPECT_EQ(LastPictureDecodeSize(), Turned ? QSize(300, 150) : QSize(200, 100));
+            EXPECT_EQ(Decode(Bytes).size(), Turned ? QSize(400, 800) : QSize(800, 400));
+        }
+    }
+}
+
+TEST(Picture, ExifWithoutAValidOrientationLeavesThePictureAsStored) {
+    const std::string Jpeg = JpegBytes(64, 32, Blue);
+    // An APP1 segment of Body, put in after the start marker.
+    const auto WithApp1 = [](const std::string& Picture, const std::string& Body) {
+        const std::size_t Length = Body.size() + 2;
+        return Picture.substr(0, 2) + "\xFF\xE1" + static_cast<char>(Length >> 8) +
+               static_cast<char>(Length & 0xFF) + Body + Picture.substr(2);
+    };
+    const std::string Junk("Exif\0\0MM\x00\x2A\xFF\xFF\xFF\xFF", 14);
+    const std::string Xmp("http://ns.adobe.com/xap/1.0/\0", 29);
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        QSize Shown;
+    } Cases[] = {
+        {"orientation 0", WithExifOrientation(Jpeg, 0), {64, 32}},
+        {"orientation 9", WithExifOrientation(Jpeg, 9), {64, 32}},
+        {"unreadable EXIF", WithApp1(Jpeg, Junk), {64, 32}},
+        {"EXIF after XMP", WithApp1(WithExifOrientation(Jpeg, 6), Xmp), {32, 64}},
+        {"a second EXIF, after an unreadable one",
+         WithApp1(WithExifOrientation(Jpeg, 6), Junk),
+         {64, 32}},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(Decode(Case.Bytes).size(), Case.Shown) << Case.Name;
+    // Cut inside the EXIF segment: nothing of the picture is left.
+    const std::string Turned = WithExifOrientation(Jpeg, 6);
+    EXPECT_THROW(Decode(Turned.substr(0, 20)), EPictureError);
+}
+
 TEST(Picture, StrayBytesBeforeAHeaderMarkerOnly) {
     const std::string Baseline = JpegBytes(64, 48, Blue);
     const std::string Restart = JpegBytes(64, 48, Blue, TJpegKind::Restart);
@@ -290,6 +364,7 @@ TEST(Picture, StrayBytesBeforeAHeaderMarkerOnly) {
         {"before DHT", WithStrayBytes(Baseline, 0xC4, 1)},
         {"before SOS", WithStrayBytes(Baseline, 0xDA, 1)},
         {"before a progressive SOF", WithStrayBytes(Progressive, 0xC2, 1)},
+        {"turned, before SOF", WithStrayBytes(WithExifOrientation(Baseline, 6), 0xC0, 1)},
     };
     for (const auto& Case : Whole) {
         SCOPED_TRACE(Case.Name);
