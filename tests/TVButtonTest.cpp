@@ -8,7 +8,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,13 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TScoreCase{"level, going down", 100, 0, 0, 1, 0, false},
                       TScoreCase{"above, going up", 0, -104, 0, -1, 104, true},
                       TScoreCase{"below and aside, going down", 60, 300, 0, 1, 18000, true}),
-    [](const auto& Info) {
-        std::string Name = Info.param.Situation;
-        for (char& C : Name)
-            if (!std::isalnum(static_cast<unsigned char>(C)))
-                C = '_';
-        return Name;
-    });
+    [](const auto& Info) { return CaseName(Info.param.Situation); });
 
 TEST_F(TVControl, ArrowKeysMoveToTheNearestInAColumnOnly) {
     TProbe* Top = Add(300, 100);

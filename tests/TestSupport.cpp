@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
@@ -229,6 +230,13 @@ std::string MakeSong(const std::string& Path, double Seconds) {
 
 #include <QAbstractItemView>
 #include <QTest>
+
+std::string CaseName(const std::string& Description) {
+    std::string Name;
+    for (const char C : Description)
+        Name += std::isalnum(static_cast<unsigned char>(C)) ? C : '_';
+    return Name;
+}
 
 std::string SettingsFor(const std::string& MusicRoot) {
     std::string Escaped;

@@ -148,6 +148,10 @@ private:
 /// The settings file that names MusicRoot.
 std::string SettingsFor(const std::string& MusicRoot);
 
+/// A case's description as a test name (letters, digits and '_'), so that ctest lists the
+/// case by what it is rather than by the bytes of its parameter.
+std::string CaseName(const std::string& Description);
+
 /// Settings for a player made outside TScreens: mpv's null output, in a config folder of
 /// its own (XDG_CONFIG_HOME), while the object lives.
 class TNullAudio {

@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TMoveCase{"DL", 1}, TMoveCase{"DR", 1}, TMoveCase{"DU", 0},
                       TMoveCase{"DD", 2}, TMoveCase{"DDD", 2}, TMoveCase{"DDL", 2},
                       TMoveCase{"DDR", 2}, TMoveCase{"DDU", 1}, TMoveCase{"DDUUU", 0},
-                      TMoveCase{"DE", 1}, TMoveCase{"DDE", 2}, TMoveCase{"DEEDE", 2}));
+                      TMoveCase{"DE", 1}, TMoveCase{"DDE", 2}, TMoveCase{"DEEDE", 2}),
+    [](const auto& Info) { return std::string("Keys_") + Info.param.Keys; });
 
 TEST_F(MainMenu, MusicOpensTheArtistListOnTheLibrary) {
     Press(Qt::Key_Return);

@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"ao-pcm-file=/tmp/out.wav", false}, TLineCase{"cache-on-disk=yes", false},
         TLineCase{"pulse-host=tcp:192.0.2.1", false}, TLineCase{"jack-autostart=yes", false},
         TLineCase{"vid=auto", false}, TLineCase{"scripts=/tmp/a.lua", false}),
-    [](const auto& Info) { return "line" + std::to_string(Info.index); });
+    [](const auto& Info) { return CaseName(Info.param.Line); });
 
 // Where the file is looked for and what kinds of file are read: what is found in the user's
 // folder is the file, even when it cannot be read, and the system's good file never stands in.

@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -125,12 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                   TError{"Invalid data type for 'MusicRoot'"}},
         TRootCase{"REG_BINARY with data", TFileKind::Text, Key + "\"MusicRoot\"=hex:2f\n",
                   TError{"Invalid data type for 'MusicRoot'"}}),
-    [](const auto& Info) {
-        std::string Name;
-        for (const char C : std::string(Info.param.Situation))
-            Name += std::isalnum(static_cast<unsigned char>(C)) ? C : '_';
-        return Name;
-    });
+    [](const auto& Info) { return CaseName(Info.param.Situation); });
 
 TRegValue Value(const TRegFile& File, const std::string& Key, const std::string& Name) {
     const auto FoundKey = File.Keys.find(Key);
