@@ -1,4 +1,5 @@
 #include "platform/Application.h"
+#include "platform/Display.h"
 #include "platform/Mpris.h"
 #include "platform/RemoteKeymap.h"
 #include "tunlaAlbumList.h"
@@ -7,6 +8,7 @@
 #include "tunlaPlayAlbum.h"
 
 int main(int argc, char** argv) {
+    ExitWithoutDisplay(argc, argv);
     UseRemoteKeymap(argc, argv);
     UseOnlyAnExistingSessionBus();
     TApplication App(argc, argv);

@@ -1,9 +1,9 @@
 #include "platform/RemoteKeymap.h"
+#include "platform/Display.h"
 
 #include <QFileInfo>
 #include <QStringList>
 #include <QtGlobal>
-#include <cstring>
 
 namespace {
 
@@ -27,15 +27,6 @@ QString ProgramDir(const char* Argv0) {
     if (Program.isEmpty() && Argv0)
         Program = QFileInfo(QString::fromLocal8Bit(Argv0)).absoluteFilePath();
     return QFileInfo(Program).absolutePath();
-}
-
-// -platform on the command line wins over the environment, as Qt has it.
-QString PlatformOf(int argc, char** argv) {
-    for (int I = 1; I + 1 < argc; ++I) {
-        if (std::strcmp(argv[I], "-platform") == 0 || std::strcmp(argv[I], "--platform") == 0)
-            return QString::fromLocal8Bit(argv[I + 1]);
-    }
-    return qEnvironmentVariable("QT_QPA_PLATFORM");
 }
 
 } // namespace
@@ -65,7 +56,7 @@ std::optional<QString> KeyboardParametersWithKeymap(const QString& Platform,
 }
 
 void UseRemoteKeymap(int argc, char** argv) {
-    const QString Platform = PlatformOf(argc, argv);
+    const QString Platform = QtPlatformOf(argc, argv);
     if (!ReadsEvdevKeys(Platform))
         return;
     const auto Parameters =
