@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <limits>
 #include <memory>
 #include <mpv/client.h>
 
@@ -185,6 +186,11 @@ enum TObserved : std::uint64_t {
 };
 
 } // namespace
+
+double KnownSeconds(double Seconds) {
+    // Also false for NaN.
+    return Seconds >= 0 && Seconds <= std::numeric_limits<int>::max() ? Seconds : 0;
+}
 
 TMediaPlayer::TMediaPlayer(QWidget* Parent) : QWidget(Parent) {
     setFocusPolicy(Qt::NoFocus);
@@ -435,7 +441,7 @@ double TMediaPlayer::Position() const {
     const std::string Text = MpvProperty("time-pos");
     if (Text.empty())
         return std::max(0, FPositionSeconds);
-    return std::strtod(Text.c_str(), nullptr);
+    return KnownSeconds(std::strtod(Text.c_str(), nullptr));
 }
 
 double TMediaPlayer::EstimatedPosition() const {
@@ -625,7 +631,7 @@ void TMediaPlayer::DrainEvents() {
                 switch (Reply) {
                 case obTimePos: {
                     const double Estimate = EstimatedPosition();
-                    FPositionSeconds = HasValue ? static_cast<int>(Number) : -1;
+                    FPositionSeconds = HasValue ? static_cast<int>(KnownSeconds(Number)) : -1;
                     // The whole seconds come late and, around a seek, stale: only an estimate
                     // they plainly contradict (a stall, a jump) is set anew from them.
                     if (std::abs(Estimate - std::max(0, FPositionSeconds)) >= 1)
@@ -633,7 +639,7 @@ void TMediaPlayer::DrainEvents() {
                     break;
                 }
                 case obDuration:
-                    FDuration = HasValue ? Number : 0;
+                    FDuration = HasValue ? KnownSeconds(Number) : 0;
                     break;
                 case obPause:
                     NotePaused(HasValue && Number != 0);

@@ -13,6 +13,11 @@
 
 struct mpv_handle;
 
+/// A time or length in seconds as the player reports it, or 0 where it is none the program can
+/// hold: not finite, negative, or beyond what whole seconds in an int hold (a damaged header
+/// may claim 2^63 x 100 ns). Within it, whole seconds fit an int and microseconds an int64.
+double KnownSeconds(double Seconds);
+
 /// The media player control, on libmpv: audio only, one instance for the run. Writing FileName
 /// starts that file at once, replacing the one playing. OnPlayStateChange reports 0 -> 2 when a
 /// file starts playing and 2 -> 0 when the file now playing has played to its end (never for a
@@ -73,12 +78,13 @@ public:
     void SeekTo(double Seconds);
     /// Whole seconds into the file playing, as last observed (-1 before the first).
     int PositionSeconds() const { return FPositionSeconds; }
-    /// The position now, read from the player, in seconds; 0 without a file.
+    /// The position now, read from the player, in seconds; 0 without a file or beyond
+    /// KnownSeconds.
     double Position() const;
     /// The position now, in seconds, worked out from what mpv last told without asking it, so
     /// that it never waits on mpv; 0 without a file.
     double EstimatedPosition() const;
-    /// The length of the file playing, in seconds; 0 while unknown.
+    /// The length of the file playing, in seconds; 0 while unknown, never beyond KnownSeconds.
     double Duration() const { return FDuration; }
     /// The player's own volume, 0 to VolumeMax() (mpv's volume-max, which mpv.conf may set:
     /// 130 by default, 100 is the file's own level), and its mute switch.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -249,6 +250,23 @@ TEST_F(MediaPlayerTest, QueuedFileFollowsOnlyWhenTheEndReportAsksForIt) {
         Changes.clear();
     }
     EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// A length or time the player reports that no int of seconds holds is unknown, never cast.
+TEST(MediaPlayerSeconds, BeyondWhatTheProgramHoldsIsUnknown) {
+    constexpr double IntMax = std::numeric_limits<int>::max();
+    const std::pair<double, double> Cases[] = {
+        {0, 0},
+        {215.5, 215.5},
+        {IntMax, IntMax},
+        {IntMax + 1, 0},
+        {9223372036854775807.0 * 100e-9, 0}, // 2^63 x 100 ns, as a WMA header may claim
+        {-0.5, 0},
+        {std::numeric_limits<double>::infinity(), 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& [Reported, Known] : Cases)
+        EXPECT_EQ(KnownSeconds(Reported), Known) << Reported;
 }
 
 // Pause keeps the position, a stop ends the file without an end report and drops what waited,
