@@ -103,8 +103,10 @@ constexpr const char* SafetyOptions[][2] = {
     {"loop-file", "no"},
     {"loop-playlist", "no"},
     {"pause", "no"},
-    // The next song waits in the playlist, opened before the one playing ends.
-    {"prefetch-playlist", "yes"},
+    // The next song waits in the playlist unopened: mpv 0.35 holds a prefetched file open until
+    // it opens another, whether or not it still waits. Opening a local file as the one playing
+    // ends is quick enough for gapless-audio to carry the sound on from one into the next.
+    {"prefetch-playlist", "no"},
 };
 
 void ApplySafetyOptions(mpv_handle* Mpv) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
@@ -247,6 +248,49 @@ TEST_F(MediaPlayerTest, QueuedFileFollowsOnlyWhenTheEndReportAsksForIt) {
         // Whatever waited is gone once the player is idle again.
         EXPECT_EQ(Player->MpvProperty("idle-active"), "yes");
         AfterChange = nullptr;
+        Changes.clear();
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// Whether this process holds File open.
+bool IsOpen(const std::string& File) {
+    const QString Target = QFileInfo(QString::fromStdString(File)).canonicalFilePath();
+    const QDir Fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& Fd : Fds.entryList(QDir::Files | QDir::System))
+        if (QFileInfo(Fds.filePath(Fd)).symLinkTarget() == Target)
+            return true;
+    return false;
+}
+
+// A file no longer queued is closed at once, not held until another file opens: a stick could
+// not be unmounted meanwhile. It is dropped in the last second of the song playing, once the
+// player has read that song to its end and could have read ahead to the next.
+TEST_F(MediaPlayerTest, FileNoLongerQueuedIsClosed) {
+    const TTempDir Dir;
+    const std::string Playing = MakeSong(Dir.At("playing.mp3"), 3.0);
+    const std::string Next = Songs->Mp3;
+    for (const bool ByStop : {false, true}) {
+        SCOPED_TRACE(ByStop ? "stopped" : "queue emptied");
+        NewPlayer().SetFileName(Playing);
+        Player->SetNextFileName(Next);
+        // mpv would read ahead to the next file once it has read the playing one to its end.
+        const auto ReadToTheEnd = [&] {
+            return Player->MpvProperty("demuxer-cache-state").find("\"eof\":true") !=
+                   std::string::npos;
+        };
+        ASSERT_TRUE(WaitFor([&] { return IsOpen(Next) || ReadToTheEnd(); }, 10000));
+        if (ByStop)
+            Player->Stop();
+        else
+            Player->SetNextFileName("");
+        EXPECT_TRUE(WaitFor([&] { return !IsOpen(Next); }, 3000));
+        if (!ByStop) {
+            ASSERT_TRUE(WaitForChanges(2, 8000));
+        }
+        EXPECT_TRUE(WaitFor([&] { return Player->MpvProperty("idle-active") == "yes"; }));
+        EXPECT_FALSE(IsOpen(Next));
+        EXPECT_FALSE(IsOpen(Playing));
         Changes.clear();
     }
     EXPECT_TRUE(Errors.Texts.empty());
