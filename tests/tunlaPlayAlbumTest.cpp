@@ -666,7 +666,7 @@ TEST_F(PlayAlbumQueueTest, EachSongFollowsFromTheQueueWithOneReportEach) {
     EXPECT_EQ(Player->FileCount(), 3u);
     EXPECT_EQ(PlayedRow(Item), 2);
     EXPECT_EQ(Queued(), "");
-    EXPECT_EQ(Player->MpvProperty("idle-active"), "yes");
+    EXPECT_TRUE(WaitFor([&] { return Player->MpvProperty("idle-active") == "yes"; }));
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
@@ -737,7 +737,7 @@ TEST_F(PlayAlbumQueueTest, AfterEscapeNothingFollowsTheSongThatPlaysOn) {
     (void)WaitFor([&] { return Reports.size() > 2; }, 1500);
     EXPECT_EQ(Reports, (std::vector<TReport>{{0, 2, 0}, {2, 0, 0}}));
     EXPECT_EQ(Player->FileCount(), 1u);
-    EXPECT_EQ(Player->MpvProperty("idle-active"), "yes");
+    EXPECT_TRUE(WaitFor([&] { return Player->MpvProperty("idle-active") == "yes"; }));
     EXPECT_TRUE(Errors.Texts.empty());
 }
 

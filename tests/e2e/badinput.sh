@@ -237,11 +237,19 @@ for Move in "" Right Right Down Left Left; do
     plays "${Album%/}/Song.mp3"
     closes frmPlayAlbum
 done
-# Down from tile 3 reaches >>, and Enter there turns to the second page: odd but good covers.
+# Down from tile 3 reaches >>, and Enter there turns to the second page: odd but good covers,
+# each shown once it is decoded.
+good_covers_shown() {
+    local Tile
+    import -window root "$Shots/bad2.png"
+    for Tile in 1 2 3 $($Root && echo 4); do
+        # shellcheck disable=SC2046 # four numbers
+        [[ $(colours_in "$Shots/bad2.png" $(cover_area "$Tile")) != "#2B3147" ]] || return 1
+    done
+}
 key Down frmAlbumList
 key Return frmAlbumList
-sleep 0.5
-import -window root "$Shots/bad2.png"
+wait_until 20 good_covers_shown || true
 for Tile in 0 1 2 3 4 5; do
     # shellcheck disable=SC2046 # four numbers
     Colours=$(colours_in "$Shots/bad2.png" $(cover_area "$Tile"))

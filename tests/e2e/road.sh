@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.bash"
 start_xvfb
 Music="$E2E_TMP/music"
 Album="$Music/Artist/Album"
-# Long enough that the player, which opens the next song ahead of the end, has not yet.
+# Long enough to be looked at while it plays.
 make_song "$Album/01 First.mp3" 5
 make_song "$Album/02 Second.wma" 2
 make_song "$Album/03 Third.mp3" 1
@@ -17,7 +17,7 @@ start_program
 
 open_first_album
 
-# The player opens each song file as it plays it.
+# The player opens each song file as it begins, never ahead of it.
 wait_until 10 is_open "$Album/01 First.mp3" || fail "the first song never played: $(open_files)"
 ! is_open "$Album/02 Second.wma" || fail "the second song opened while the first plays"
 wait_until 10 is_open "$Album/02 Second.wma" || fail "the second song never followed"

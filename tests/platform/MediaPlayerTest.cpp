@@ -245,8 +245,9 @@ TEST_F(MediaPlayerTest, QueuedFileFollowsOnlyWhenTheEndReportAsksForIt) {
         EXPECT_EQ(Player->FileName(), Case.PlaysLast);
         EXPECT_EQ(Player->PlayState(), TMediaPlayer::psStopped);
         EXPECT_FALSE(Player->HasFile());
-        // Whatever waited is gone once the player is idle again.
-        EXPECT_EQ(Player->MpvProperty("idle-active"), "yes");
+        // Whatever waited is gone once the player is idle again (the stop may still be on its
+        // way on a busy machine).
+        EXPECT_TRUE(WaitFor([&] { return Player->MpvProperty("idle-active") == "yes"; }));
         AfterChange = nullptr;
         Changes.clear();
     }
@@ -338,7 +339,7 @@ TEST_F(MediaPlayerTest, PauseSeekAndStop) {
     EXPECT_EQ(Changes, (TChanges{{0, 2}}));
     EXPECT_FALSE(Player->HasFile());
     EXPECT_EQ(Player->NextFileName(), "");
-    EXPECT_EQ(Player->MpvProperty("idle-active"), "yes");
+    EXPECT_TRUE(WaitFor([&] { return Player->MpvProperty("idle-active") == "yes"; }));
     // A new file plays unpaused, even after a pause.
     Player->SetPaused(true);
     Player->SetFileName(Songs->Short);
