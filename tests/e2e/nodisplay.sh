@@ -26,7 +26,8 @@ done
 # -platform on the command line wins, as in Qt: the offscreen platform loads and runs.
 "${without_display[@]}" "$E2E_PROGRAM" -platform offscreen >"$E2E_TMP/program.log" 2>&1 &
 E2E_PID=$!
-wait_until 20 grep -q libqoffscreen "/proc/$E2E_PID/maps" ||
+# Up once the main menu is drawn: the player loads libmpv then.
+wait_until 30 grep -q libmpv "/proc/$E2E_PID/maps" ||
     fail "-platform offscreen did not start: $(cat "$E2E_TMP/program.log")"
 kill -TERM "$E2E_PID"
 wait_exit 10

@@ -12,8 +12,15 @@ echo "ao=null" > "$work/home/tunla/mpv.conf"
 QT_QPA_PLATFORM=offscreen XDG_CONFIG_DIRS="$work/xdg" XDG_CONFIG_HOME="$work/home" \
     "$tunla" >"$work/out" 2>&1 &
 pid=$!
-sleep 2
-kill -0 "$pid" || { echo "tunla exited early:"; cat "$work/out"; exit 1; }
+# Up once the main menu is drawn (the player loads libmpv then), however long that takes on a
+# busy machine.
+for _ in $(seq 300); do
+    grep -q libmpv "/proc/$pid/maps" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null || { echo "tunla exited early:"; cat "$work/out"; exit 1; }
+grep -q libmpv "/proc/$pid/maps" || { echo "tunla never drew its main menu:"; cat "$work/out"; exit 1; }
 kill -TERM "$pid"
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 status=0
