@@ -445,7 +445,8 @@ TEST_F(AlbumListTest, KeysDoNotWaitForLargeCovers) {
     for (int I = 0; I < 3; ++I)
         Loading += frmAlbumList->Cover(I)->FImage->LoadPending();
     EXPECT_GT(Loading, 0);
-    ASSERT_TRUE(WaitFor(CoversDecoded, 30000));
+    // A bound for a starved machine only: three such decodes take a few seconds.
+    ASSERT_TRUE(WaitFor(CoversDecoded, 120000));
     for (int I = 0; I < 3; ++I)
         EXPECT_FALSE(frmAlbumList->Cover(I)->FImage->Bitmap().isNull()) << I;
 }

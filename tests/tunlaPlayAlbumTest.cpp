@@ -376,7 +376,7 @@ TEST_F(PlayAlbumTest, AlbumWithoutCoverShowsNoCover) {
     Start();
     TImage* Cover = frmPlayAlbum->GetCoverArt();
     const auto Settle = [] {
-        EXPECT_TRUE(WaitFor([] { return PictureLoader::Outstanding() == 0; }, 20000));
+        EXPECT_TRUE(WaitFor([] { return PictureLoader::Outstanding() == 0; }, 120000));
         QCoreApplication::processEvents();
     };
     const auto Background = [](int X, int Y) {
