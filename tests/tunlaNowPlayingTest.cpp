@@ -142,8 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PlayKeysTest, PausedKeepsThePositionAndSeekKeysMoveIt) {
     Start(2, Songs->Long);
     OpenAlbum();
+    // Landed, not under way: while it seeks mpv gives the target as the position.
+    int Landed = 0;
+    const QObject Counting;
+    QObject::connect(Player, &TMediaPlayer::Seeked, &Counting, [&] { ++Landed; });
     PressKey(Qt::Key_AudioForward);
-    ASSERT_TRUE(WaitFor([&] { return Player->Position() >= 10; }));
+    ASSERT_TRUE(WaitFor([&] { return Landed > 0 && Player->Position() >= 10; }));
     PressKey(Qt::Key_MediaTogglePlayPause);
     ASSERT_TRUE(WaitFor([&] { return Player->MpvProperty("pause") == "yes"; }));
     const double Held = Player->Position();

@@ -325,8 +325,12 @@ TEST_F(MediaPlayerTest, PauseSeekAndStop) {
     Player->SetFileName(Songs->Long);
     Player->SetNextFileName(Songs->Mp3);
     ASSERT_TRUE(WaitForChanges(1));
+    // Landed, not under way: while it seeks mpv gives the target as the position.
+    int Landed = 0;
+    const QObject Counting;
+    QObject::connect(Player.get(), &TMediaPlayer::Seeked, &Counting, [&] { ++Landed; });
     Player->SeekTo(2);
-    ASSERT_TRUE(WaitFor([&] { return Player->PositionSeconds() >= 2; }));
+    ASSERT_TRUE(WaitFor([&] { return Landed > 0 && Player->PositionSeconds() >= 2; }));
     Player->SetPaused(true);
     ASSERT_TRUE(WaitFor([&] { return Player->MpvProperty("pause") == "yes"; }));
     const double Held = Player->Position();
