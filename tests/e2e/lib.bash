@@ -150,7 +150,8 @@ wait_exit() {
 # open_first_album: from the main menu, Enter on MUSIC, on the first artist and on its first
 # cover, each screen on view before the next key.
 open_first_album() {
-    wait_until 20 is_viewable frmTunlaMainForm || fail "the main window never showed"
+    wait_until 20 is_viewable frmTunlaMainForm ||
+        fail "the main window never showed: $(tail -n 20 "$E2E_TMP/program.log"); Xvfb $DISPLAY $(kill -0 "$E2E_XVFB" 2>/dev/null && echo runs || echo "has ended"): $(tail -n 5 "$E2E_TMP/xvfb.log")"
     press Return frmTunlaMainForm
     wait_until 10 is_viewable frmArtistList || fail "MUSIC did not open the artist list"
     press Return frmArtistList
