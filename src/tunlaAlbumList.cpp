@@ -69,7 +69,7 @@ void TfrmAlbumList::SetArtist(TArtistItem* Artist) {
     // Nothing may point at the artist's albums when the rescan destroys them.
     if (frmPlayAlbum && frmPlayAlbum->FAlbum && frmPlayAlbum->FAlbum->FArtist == Artist)
         frmPlayAlbum->Unbind();
-    FCovers->Clear();
+    ClearCovers();
     FSelectedIndex = -1;
     FArtist = Artist;
     FArtist->Scan();
@@ -84,7 +84,7 @@ void TfrmAlbumList::SetArtist(TArtistItem* Artist) {
 void TfrmAlbumList::Unbind() {
     if (isVisible())
         Hide();
-    FCovers->Clear();
+    ClearCovers();
     FSelectedIndex = -1;
     FArtist = nullptr;
 }
@@ -92,9 +92,7 @@ void TfrmAlbumList::Unbind() {
 void TfrmAlbumList::FillCovers() {
     // The old tiles' loads end with them.
     const bool Had = CoverCount() > 0;
-    FCovers->Clear();
-    FLoading.clear();
-    FDecoded.clear();
+    ClearCovers();
     if (Had)
         ReturnFreedMemory();
     for (int I = 0; I < FArtist->GetCount(); ++I) {
@@ -181,6 +179,7 @@ void TfrmAlbumList::LoadCovers() {
         FCovers->Get(I)->FImage->Clear();
         return true;
     });
+    ForgetCoverBytes(LoadedPages);
     for (const int Page : {FPage, FPage + 1, FPage - 1}) {
         const int First = Page * CoversPerPage;
         for (int I = std::max(First, 0); I < std::min(First + CoversPerPage, CoverCount()); ++I) {
@@ -189,10 +188,24 @@ void TfrmAlbumList::LoadCovers() {
             TCoverButton* Cover = FCovers->Get(I);
             if (Cover->FCoverFailed || Cover->FImage->HasPicture())
                 continue;
-            Cover->FImage->LoadAsync(AlbumCoverDecoder(Cover->FAlbum->GetCoverSearch()));
+            Cover->FImage->LoadAsync(AlbumCoverDecoder(Cover->FAlbum->GetCoverSearch(),
+                                                       Cover->FAlbum->GetEmbeddedCover()));
             FLoading.push_back(I);
         }
     }
+}
+
+void TfrmAlbumList::ForgetCoverBytes(int Pages) {
+    for (const int I : FDecoded)
+        if (Pages < 0 || !Near(I, Pages))
+            FCovers->Get(I)->FAlbum->ForgetCoverPicture();
+}
+
+void TfrmAlbumList::ClearCovers() {
+    ForgetCoverBytes(-1);
+    FCovers->Clear();
+    FLoading.clear();
+    FDecoded.clear();
 }
 
 void TfrmAlbumList::CoverLoaded(QObject* Sender) {

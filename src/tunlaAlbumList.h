@@ -87,6 +87,11 @@ private:
     /// Drops what lies outside the pages kept and starts loading the next covers near the page
     /// on view: that page first, then the next, then the one before.
     void LoadCovers();
+    /// Lets go of the song pictures' bytes kept for the decoded tiles more than Pages from the
+    /// view (all of them for -1): only the albums that may be opened next keep theirs.
+    void ForgetCoverBytes(int Pages);
+    /// Drops the tiles; their loads end with them.
+    void ClearCovers();
     bool Near(int Index, int Pages) const {
         return std::abs(Index / CoversPerPage - FPage) <= Pages;
     }

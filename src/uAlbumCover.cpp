@@ -4,21 +4,62 @@
 
 #include <utility>
 
-QImage LoadAlbumCover(const TAlbumCover& Cover, const TLibrarySettings&, QSize Target, TFit Fit) {
-    if (Cover.CoverFile.empty())
-        throw EPictureError("no cover in " + Cover.AlbumPath);
-    return LoadPicture(Cover.CoverFile, Target, Fit);
+namespace {
+
+QImage LoadEmbeddedCover(const std::string& Song, TEmbeddedCoverCache& Embedded, QSize Target,
+                         TFit Fit) {
+    if (Embedded.State() == TEmbeddedCoverCache::None)
+        throw EPictureError("no picture in " + Song);
+    std::shared_ptr<const TPictureBytes> Bytes = Embedded.Bytes();
+    if (!Bytes) {
+        std::optional<TPictureBytes> Found;
+        if (!Song.empty())
+            Found = ReadEmbeddedCover(Song, MaxPictureFileSize);
+        if (!Found || EmbeddedPictureName(*Found).empty()) {
+            Embedded.SetNone();
+            throw EPictureError("no picture in " + Song);
+        }
+        Embedded.SetFound(std::move(*Found));
+        Bytes = Embedded.Bytes();
+    }
+    // JPEG or PNG, decoded as a cover file of that kind is; bytes that do not decode count as
+    // no picture.
+    try {
+        return DecodePicture(EmbeddedPictureName(*Bytes), Bytes->data(), Bytes->size(), Target,
+                             Fit);
+    } catch (const EPictureError&) {
+        Embedded.SetNone();
+        throw;
+    }
 }
 
-PictureLoader::TDecode AlbumCoverDecoder(TCoverSearch Search) {
-    return [Search = std::move(Search)](QSize Target, TFit Fit) {
-        return LoadAlbumCover(Search.Find(), *Search.Settings, Target, Fit);
+} // namespace
+
+QImage LoadAlbumCover(const TAlbumCover& Cover, const TLibrarySettings& Settings,
+                      TEmbeddedCoverCache& Embedded, QSize Target, TFit Fit) {
+    if (!Cover.CoverFile.empty())
+        return LoadPicture(Cover.CoverFile, Target, Fit);
+    if (!Settings.EmbeddedCovers || Cover.FirstSong.empty())
+        throw EPictureError("no cover in " + Cover.AlbumPath);
+    return LoadEmbeddedCover(Cover.FirstSong, Embedded, Target, Fit);
+}
+
+PictureLoader::TDecode AlbumCoverDecoder(TCoverSearch Search,
+                                         std::shared_ptr<TEmbeddedCoverCache> Embedded) {
+    return [Search = std::move(Search), Embedded = std::move(Embedded)](QSize Target, TFit Fit) {
+        // The song was read because no cover file was found: until the album is scanned again
+        // neither is looked for.
+        if (Search.Settings->EmbeddedCovers && Embedded->State() != TEmbeddedCoverCache::Unknown)
+            return LoadEmbeddedCover({}, *Embedded, Target, Fit);
+        return LoadAlbumCover(Search.Find(), *Search.Settings, *Embedded, Target, Fit);
     };
 }
 
 PictureLoader::TDecode AlbumCoverDecoder(TAlbumCover Cover,
-                                         std::shared_ptr<const TLibrarySettings> Settings) {
-    return [Cover = std::move(Cover), Settings = std::move(Settings)](QSize Target, TFit Fit) {
-        return LoadAlbumCover(Cover, *Settings, Target, Fit);
+                                         std::shared_ptr<const TLibrarySettings> Settings,
+                                         std::shared_ptr<TEmbeddedCoverCache> Embedded) {
+    return [Cover = std::move(Cover), Settings = std::move(Settings),
+            Embedded = std::move(Embedded)](QSize Target, TFit Fit) {
+        return LoadAlbumCover(Cover, *Settings, *Embedded, Target, Fit);
     };
 }

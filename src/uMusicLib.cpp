@@ -221,7 +221,12 @@ bool TArtistItem::AcceptEntry(const TSearchRec& Entry) {
 }
 
 TAlbumItem::TAlbumItem(TArtistItem* Artist, const std::string& Name)
-    : TDirectoryItem(JoinPath(Artist->GetPath(), Name)), FArtist(Artist), FName(Name) {}
+    : TDirectoryItem(JoinPath(Artist->GetPath(), Name)), FArtist(Artist), FName(Name),
+      FEmbeddedCover(std::make_shared<TEmbeddedCoverCache>()) {}
+
+void TAlbumItem::ForgetCoverPicture() {
+    FEmbeddedCover->Forget();
+}
 
 TSongItem* TAlbumItem::GetItem(int Index) {
     return static_cast<TSongItem*>(TDirectoryItem::GetItem(Index));

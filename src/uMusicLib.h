@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/EmbeddedCover.h"
 #include "platform/FolderListing.h"
 #include "platform/ObjectList.h"
 
@@ -137,6 +138,11 @@ public:
     /// The cover to find without listing the album here.
     TCoverSearch GetCoverSearch() const;
     const TLibrarySettings& GetSettings() const;
+    /// What the album's first song gave for its cover, for the loads of its cover, until the
+    /// album is scanned again from its artist.
+    const std::shared_ptr<TEmbeddedCoverCache>& GetEmbeddedCover() const { return FEmbeddedCover; }
+    /// Lets go of the bytes of a picture found inside the song; a song without one stays known.
+    void ForgetCoverPicture();
 
     TArtistItem* const FArtist;
     const std::string FName;
@@ -150,6 +156,7 @@ protected:
 
 private:
     TAlbumCover FCover;
+    const std::shared_ptr<TEmbeddedCoverCache> FEmbeddedCover;
 };
 
 /// One song file. Its title is its file name less its extension; a disc's song says the disc
