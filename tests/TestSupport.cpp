@@ -13,6 +13,11 @@
 #include <jpeglib.h>
 #include <libexif/exif-data.h>
 #include <stdexcept>
+#include <taglib/asfpicture.h>
+#include <taglib/asftag.h>
+#include <taglib/fileref.h>
+#include <taglib/flacpicture.h>
+#include <taglib/xiphcomment.h>
 
 TTempDir::TTempDir() : FPath(FDir.path().toStdString()) {}
 
@@ -220,6 +225,85 @@ std::string MakeSong(const std::string& Path, double Seconds) {
         std::fwrite(Data.constData(), 1, static_cast<size_t>(Data.size()), File);
         std::fclose(File);
     }
+    return Path;
+}
+
+namespace {
+
+std::string ReadFileBytes(const std::string& Path) {
+    QFile In(QString::fromStdString(Path));
+    if (!In.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + Path);
+    return In.readAll().toStdString();
+}
+
+} // namespace
+
+// ffmpeg writes the pictures where its muxer can; for Ogg and ASF (whose muxer makes a video
+// stream of them) TagLib does.
+std::string MakeSongWithPictures(const std::string& Path,
+                                 const std::vector<TSongPicture>& Pictures) {
+    const QString Ext = QFileInfo(QString::fromStdString(Path)).suffix().toLower();
+    const QString Bare = QDir::tempPath() + "/tunla-bare-" +
+                         QString::number(QCoreApplication::applicationPid()) + "-" +
+                         QString::number(std::rand()) + "." + Ext;
+    MakeSong(Bare.toStdString(), 0.3);
+    QFile::remove(QString::fromStdString(Path));
+    if (Ext == "ogg" || Ext == "opus" || Ext == "wma") {
+        {
+            TagLib::FileRef Ref(QFile::encodeName(Bare).constData());
+            auto* Xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(Ref.tag());
+            auto* Asf = dynamic_cast<TagLib::ASF::Tag*>(Ref.tag());
+            if (!Xiph && !Asf)
+                throw std::runtime_error("no tag in " + Bare.toStdString());
+            for (const TSongPicture& Picture : Pictures) {
+                const std::string Bytes = ReadFileBytes(Picture.File);
+                const TagLib::ByteVector Data(Bytes.data(), static_cast<unsigned>(Bytes.size()));
+                if (Asf) {
+                    TagLib::ASF::Picture Block;
+                    Block.setPicture(Data);
+                    Block.setMimeType("image/jpeg");
+                    Block.setType(Picture.Front ? TagLib::ASF::Picture::FrontCover
+                                                : TagLib::ASF::Picture::Other);
+                    Asf->addAttribute("WM/Picture", TagLib::ASF::Attribute(Block));
+                    continue;
+                }
+                auto* Block = new TagLib::FLAC::Picture;
+                Block->setData(Data);
+                Block->setMimeType("image/jpeg");
+                Block->setType(Picture.Front ? TagLib::FLAC::Picture::FrontCover
+                                             : TagLib::FLAC::Picture::Other);
+                Xiph->addPicture(Block);
+            }
+            Ref.save();
+        }
+        if (!QFile::rename(Bare, QString::fromStdString(Path)))
+            throw std::runtime_error("cannot write " + Path);
+        return Path;
+    }
+    QStringList Args{"-nostdin", "-loglevel", "error", "-y", "-i", Bare};
+    for (const TSongPicture& Picture : Pictures)
+        Args << "-i" << QString::fromStdString(Picture.File);
+    Args << "-map"
+         << "0";
+    for (size_t I = 0; I < Pictures.size(); ++I)
+        Args << "-map" << QString::number(I + 1);
+    Args << "-c"
+         << "copy"
+         << "-disposition:v"
+         << "attached_pic";
+    for (size_t I = 0; I < Pictures.size(); ++I)
+        Args << QString("-metadata:s:v:%1").arg(I)
+             << (Pictures[I].Front ? "comment=Cover (front)" : "comment=Other");
+    // Named by its format for ffmpeg; the real name may hold any bytes.
+    const QString Out = Bare + "." + Ext;
+    Args << Out;
+    const int Status = QProcess::execute("ffmpeg", Args);
+    QFile::remove(Bare);
+    if (Status != 0)
+        throw std::runtime_error("ffmpeg failed for " + Path);
+    if (!QFile::rename(Out, QString::fromStdString(Path)))
+        throw std::runtime_error("cannot write " + Path);
     return Path;
 }
 

@@ -84,6 +84,16 @@ std::string WithExifOrientation(const std::string& Jpeg, int Orientation, bool B
 /// Returns its full path.
 std::string MakeSong(const std::string& Path, double Seconds);
 
+/// A picture file to put in a song, and whether it is marked as the front cover.
+struct TSongPicture {
+    std::string File;
+    bool Front;
+};
+/// Makes a song as MakeSong does, of 0.3 seconds, with Pictures inside in order (".mp3",
+/// ".flac", ".m4a", ".wma", ".ogg", ".opus"). Returns Path.
+std::string MakeSongWithPictures(const std::string& Path,
+                                 const std::vector<TSongPicture>& Pictures);
+
 /// Spins the event loop until Done() or the timeout (ms) passes; returns Done().
 template <class F> bool WaitFor(F Done, int TimeoutMs = 5000);
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "platform/EmbeddedCover.h"
 #include "platform/Picture.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
@@ -7,6 +8,7 @@
 #include "tunlaPlayAlbum.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <cstdio>
@@ -98,6 +100,11 @@ protected:
             if (frmAlbumList->Cover(I)->FImage->Bitmap().isNull())
                 return false;
         return true;
+    }
+
+    static QRgb Middle(TImage* Image) {
+        const QImage Picture = Image->Bitmap();
+        return Picture.isNull() ? 0 : Picture.pixel(Picture.width() / 2, Picture.height() / 2);
     }
 
     TTempDir Root;
@@ -574,5 +581,66 @@ TEST_F(AlbumListTest, CoverNamesAndDiscCoversFollowTheSettings) {
             Pictures.push_back(frmAlbumList->Cover(I)->FImage->HasPicture());
         EXPECT_EQ(Pictures, Case.Pictures);
     }
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// Albums whose cover is inside their first song: with embedded covers on, the grid shows them,
+// a cover file still wins, a song without a picture leaves the fill colour; each song is read
+// once however the pages turn, and the album screen takes the picture the grid read for the
+// page on view. Without
+// the setting no song is opened.
+TEST_F(AlbumListTest, EmbeddedCoversAreReadOnceAndOnlyWhenAskedFor) {
+    constexpr QRgb Blue = 0xFF2040C0;
+    const std::string Picture = Root.WriteFile("red.jpg", JpegBytes(64, 64, Red));
+    const std::string WithPicture = MakeSongWithPictures(Root.At("with.mp3"), {{Picture, true}});
+    const std::string Without = MakeSongWithPictures(Root.At("without.mp3"), {});
+    // 0, 3, ...: the song's picture; 1, 4, ...: a song without one; 2, 5, ...: Folder.jpg too.
+    constexpr int Albums = 14;
+    for (int I = 0; I < Albums; ++I) {
+        const std::string Album = Root.MakeDir("Artist/" + AlbumName(I));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(I % 3 == 1 ? Without : WithPicture),
+                                QString::fromStdString(Album + "/01 Song.mp3")));
+        if (I % 3 == 2)
+            WriteJpeg(Album + "/Folder.jpg", 64, 64, Blue);
+    }
+    const long long Before = EmbeddedCoverReadCount();
+    Open(Root);
+    ASSERT_TRUE(WaitFor(CoversDecoded));
+    EXPECT_EQ(Middle(frmAlbumList->Cover(0)->FImage), 0u);
+    EXPECT_EQ(EmbeddedCoverReadCount(), Before);
+
+    Open(Root, "\"EmbeddedCovers\"=dword:00000001\n");
+    const auto Read = [&] { return EmbeddedCoverReadCount() - Before; };
+    ASSERT_TRUE(WaitFor(CoversDecoded));
+    // Pages 0 and 1: the songs of the eight albums without a cover file.
+    EXPECT_EQ(Read(), 8);
+    for (int I = 0; I < 12; ++I) {
+        SCOPED_TRACE(I);
+        TCoverButton* Tile = frmAlbumList->Cover(I);
+        const QRgb Shown = Middle(Tile->FImage);
+        if (I % 3 == 1) {
+            EXPECT_EQ(Shown, 0u);
+            EXPECT_TRUE(Tile->FCoverFailed);
+            continue;
+        }
+        const QRgb Expected = I % 3 == 0 ? Red : Blue;
+        EXPECT_NEAR(qRed(Shown), qRed(Expected), 12);
+        EXPECT_NEAR(qBlue(Shown), qBlue(Expected), 12);
+    }
+    // Page 1 brings page 2 in.
+    for (int Page : {1, 0, 1, 0}) {
+        frmAlbumList->ShowPage(Page);
+        (void)frmAlbumList->grab();
+        ASSERT_TRUE(WaitFor(CoversDecoded));
+    }
+    EXPECT_EQ(Read(), 10);
+
+    frmAlbumList->SelectCover(3);
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmPlayAlbum));
+    TImage* Cover = frmPlayAlbum->GetCoverArt();
+    ASSERT_TRUE(WaitFor([&] { return !Cover->Bitmap().isNull(); }));
+    EXPECT_NEAR(qRed(Middle(Cover)), qRed(Red), 12);
+    EXPECT_EQ(Read(), 10);
     EXPECT_TRUE(Errors.Texts.empty());
 }
