@@ -3,6 +3,7 @@
 #include "BenchSupport.h"
 #include "TestSupport.h"
 
+#include "platform/EmbeddedCover.h"
 #include "tunlaAlbumList.h"
 #include "uMusicLib.h"
 
@@ -35,18 +36,23 @@ void Link(const std::string& From, const std::string& To) {
 struct TGridData {
     TTempDir Dir;
     std::unique_ptr<TMusicLibrary> Library;
+    // The same folders with embedded covers on, as a user would have it for such albums.
+    std::unique_ptr<TMusicLibrary> EmbeddedLibrary;
     TArtistItem* Covered = nullptr;
     TArtistItem* Bare = nullptr;
     TArtistItem* Huge = nullptr;
-    TArtistItem* Few = nullptr; // one album, no cover: the idle program
+    TArtistItem* Few = nullptr;      // one album, no cover: the idle program
+    TArtistItem* Embedded = nullptr; // Covered's pictures, inside each album's one song
     size_t CoverBytes = 0;
 
     TGridData() {
-        std::vector<std::string> Covers;
+        std::vector<std::string> Covers, Songs;
         for (unsigned Seed = 0; Seed < 6; ++Seed) {
             const std::string Bytes = CoverJpegBytes(1400, 1400, Seed);
             CoverBytes += Bytes.size();
             Covers.push_back(Dir.WriteFile("covers/" + std::to_string(Seed) + ".jpg", Bytes));
+            Songs.push_back(MakeSongWithPictures(Dir.At("covers/" + std::to_string(Seed) + ".mp3"),
+                                                 {{Covers.back(), true}}));
         }
         CoverBytes /= Covers.size();
         for (int I = 0; I < ManyAlbums; ++I) {
@@ -55,6 +61,8 @@ struct TGridData {
             Link(Covers[static_cast<size_t>(I) % Covers.size()],
                  Dir.MakeDir(std::string("music/Covered/") + Name) + "/Folder.jpg");
             Dir.MakeDir(std::string("music/Bare/") + Name);
+            Link(Songs[static_cast<size_t>(I) % Songs.size()],
+                 Dir.MakeDir(std::string("music/Embedded/") + Name) + "/01 Song.mp3");
         }
         const std::string Big =
             Dir.WriteFile("covers/big.jpg",
@@ -71,10 +79,16 @@ struct TGridData {
                 Bare = Artist;
             else if (Artist->FName == "Huge")
                 Huge = Artist;
-            else
+            else if (Artist->FName == "Few")
                 Few = Artist;
         }
-        Require(Covered && Bare && Huge && Few, "the grid's artists are missing");
+        TLibrarySettings Embedding;
+        Embedding.EmbeddedCovers = true;
+        EmbeddedLibrary = std::make_unique<TMusicLibrary>(Dir.At("music"), Embedding);
+        for (int I = 0; I < EmbeddedLibrary->GetCount(); ++I)
+            if (EmbeddedLibrary->GetItem(I)->FName == "Embedded")
+                Embedded = EmbeddedLibrary->GetItem(I);
+        Require(Covered && Bare && Huge && Few && Embedded, "the grid's artists are missing");
     }
 };
 
@@ -141,14 +155,48 @@ void BindBench(const TGridData& Data) {
     PrintFigure("grid-1000-bind-vs-no-covers", Median(With) / Median(Without));
 }
 
-void MemoryBench(const TGridData& Data) {
+// Binds an artist of Covered's pictures until its first page shows them.
+double BindUntilShown(TArtistItem* Artist) {
+    const double Start = NowMs();
+    Bind(Artist);
+    Require(WaitUntil(PageSettled, 10000), "the first page of covers did not come up");
+    const double Ms = NowMs() - Start;
+    for (int I = 0; I < TfrmAlbumList::CoversPerPage; ++I)
+        Require(!frmAlbumList->Cover(I)->FImage->Bitmap().isNull(), "a cover did not show");
+    return Ms;
+}
+
+void EmbeddedBindBench(const TGridData& Data) {
+    std::vector<double> Embedded, Folder;
+    const long long Reads = EmbeddedCoverReadCount();
+    for (int Rep = 0; Rep < 12; ++Rep) {
+        // Each goes first in turn; each starts from the small artist, the grid settled.
+        for (int K = 0; K < 2; ++K) {
+            const bool Inside = (K + Rep) % 2 == 0;
+            Bind(Data.Few);
+            Require(WaitUntil(GridSettled, 10000), "the small grid did not settle");
+            const double Ms = BindUntilShown(Inside ? Data.Embedded : Data.Covered);
+            Require(WaitUntil(GridSettled, 10000), "the grid did not settle");
+            if (Rep < 2)
+                continue; // warm-up: the page cache
+            (Inside ? Embedded : Folder).push_back(Ms);
+        }
+    }
+    std::fprintf(stderr,
+                 "grid of %d albums, bind to the first page's covers shown: embedded in MP3 "
+                 "%.2f ms, Folder.jpg %.2f ms (%lld songs read)\n",
+                 ManyAlbums, Median(Embedded), Median(Folder), EmbeddedCoverReadCount() - Reads);
+    PrintFigure("grid-1000-embedded-bind-vs-folder-jpg", Median(Embedded) / Median(Folder));
+}
+
+void MemoryBench(const TGridData& Data, TArtistItem* Artist, const char* Figure) {
     Bind(Data.Few);
     Require(WaitUntil(GridSettled, 10000), "the small grid did not settle");
     malloc_trim(0);
     const long Idle = StatusKb("VmRSS");
     ResetPeak();
     const double Start = NowMs();
-    Bind(Data.Covered);
+    Bind(Artist);
     for (int Page = 0; Page < frmAlbumList->PageCount(); ++Page) {
         frmAlbumList->ShowPage(Page);
         (void)frmAlbumList->grab();
@@ -164,12 +212,13 @@ void MemoryBench(const TGridData& Data) {
     malloc_trim(0);
     const long Trimmed = StatusKb("VmRSS");
     std::fprintf(stderr,
-                 "grid of %d albums with %.2f MB covers: paged through in %.0f ms; resident "
+                 "grid of %d albums with %.2f MB covers (%s): paged through in %.0f ms; resident "
                  "%.1f MiB idle, %.1f MiB at the peak, %.1f MiB paged through, %.1f MiB rebound "
                  "to a small artist (in %.2f ms), %.1f MiB after malloc_trim\n",
-                 ManyAlbums, static_cast<double>(Data.CoverBytes) / 1e6, PagedMs, Idle / 1024.0,
-                 Peak / 1024.0, Held / 1024.0, Rebound / 1024.0, RebindMs, Trimmed / 1024.0);
-    PrintFigure("grid-1000-peak-memory-mib", static_cast<double>(Peak - Idle) / 1024.0);
+                 ManyAlbums, static_cast<double>(Data.CoverBytes) / 1e6, Artist->FName.c_str(),
+                 PagedMs, Idle / 1024.0, Peak / 1024.0, Held / 1024.0, Rebound / 1024.0, RebindMs,
+                 Trimmed / 1024.0);
+    PrintFigure(Figure, static_cast<double>(Peak - Idle) / 1024.0);
 }
 
 // Notes when each key reaches the screen it was sent to.
@@ -241,13 +290,17 @@ void KeyWaitBench(const TGridData& Data) {
 } // namespace
 
 void GridScaleBench() {
+    if (!BenchSelected("grid-1000"))
+        return;
     const double Start = NowMs();
     const TGridData Data;
     std::fprintf(stderr, "grid data made in %.0f ms\n", NowMs() - Start);
     frmAlbumList->Show();
     Require(WaitActive(frmAlbumList), "the grid did not become active");
     BindBench(Data);
-    MemoryBench(Data);
+    MemoryBench(Data, Data.Covered, "grid-1000-peak-memory-mib");
+    EmbeddedBindBench(Data);
+    MemoryBench(Data, Data.Embedded, "grid-1000-embedded-peak-memory-mib");
     KeyWaitBench(Data);
     // The program's own grids are bound to artists of its library, not to this one.
     frmAlbumList->SetArtist(Data.Few);
