@@ -6,31 +6,31 @@
 
 namespace {
 
-QImage LoadEmbeddedCover(const std::string& Song, TEmbeddedCoverCache& Embedded, QSize Target,
-                         TFit Fit) {
-    if (Embedded.State() == TEmbeddedCoverCache::None)
-        throw EPictureError("no picture in " + Song);
-    std::shared_ptr<const TPictureBytes> Bytes = Embedded.Bytes();
-    if (!Bytes) {
-        std::optional<TPictureBytes> Found;
-        if (!Song.empty())
-            Found = ReadEmbeddedCover(Song, MaxPictureFileSize);
-        if (!Found || EmbeddedPictureName(*Found).empty()) {
-            Embedded.SetNone();
-            throw EPictureError("no picture in " + Song);
-        }
-        Embedded.SetFound(std::move(*Found));
-        Bytes = Embedded.Bytes();
-    }
-    // JPEG or PNG, decoded as a cover file of that kind is; bytes that do not decode count as
-    // no picture.
+// JPEG or PNG, decoded as a cover file of that kind is; bytes that do not decode count as no
+// picture.
+QImage DecodeEmbedded(const TPictureBytes& Bytes, TEmbeddedCoverCache& Embedded, QSize Target,
+                      TFit Fit) {
     try {
-        return DecodePicture(EmbeddedPictureName(*Bytes), Bytes->data(), Bytes->size(), Target,
-                             Fit);
+        return DecodePicture(EmbeddedPictureName(Bytes), Bytes.data(), Bytes.size(), Target, Fit);
     } catch (const EPictureError&) {
         Embedded.SetNone();
         throw;
     }
+}
+
+QImage LoadEmbeddedCover(const std::string& Song, TEmbeddedCoverCache& Embedded, QSize Target,
+                         TFit Fit) {
+    if (Embedded.State() == TEmbeddedCoverCache::None)
+        throw EPictureError("no picture in " + Song);
+    if (const std::shared_ptr<const TPictureBytes> Bytes = Embedded.Bytes())
+        return DecodeEmbedded(*Bytes, Embedded, Target, Fit);
+    std::optional<TPictureBytes> Found = ReadEmbeddedCover(Song, MaxPictureFileSize);
+    if (!Found || EmbeddedPictureName(*Found).empty()) {
+        Embedded.SetNone();
+        throw EPictureError("no picture in " + Song);
+    }
+    Embedded.SetFound(*Found);
+    return DecodeEmbedded(*Found, Embedded, Target, Fit);
 }
 
 } // namespace
@@ -49,8 +49,12 @@ PictureLoader::TDecode AlbumCoverDecoder(TCoverSearch Search,
     return [Search = std::move(Search), Embedded = std::move(Embedded)](QSize Target, TFit Fit) {
         // The song was read because no cover file was found: until the album is scanned again
         // neither is looked for.
-        if (Search.Settings->EmbeddedCovers && Embedded->State() != TEmbeddedCoverCache::Unknown)
-            return LoadEmbeddedCover({}, *Embedded, Target, Fit);
+        if (Search.Settings->EmbeddedCovers) {
+            if (Embedded->State() == TEmbeddedCoverCache::None)
+                throw EPictureError("no picture in the songs of " + Search.AlbumPath);
+            if (const std::shared_ptr<const TPictureBytes> Bytes = Embedded->Bytes())
+                return DecodeEmbedded(*Bytes, *Embedded, Target, Fit);
+        }
         return LoadAlbumCover(Search.Find(), *Search.Settings, *Embedded, Target, Fit);
     };
 }
