@@ -290,8 +290,9 @@ TEST_F(MediaPlayerTest, FileNoLongerQueuedIsClosed) {
             ASSERT_TRUE(WaitForChanges(2, 8000));
         }
         EXPECT_TRUE(WaitFor([&] { return Player->MpvProperty("idle-active") == "yes"; }));
+        // mpv's demuxer closes the file on a thread of its own, a moment after it goes idle.
+        EXPECT_TRUE(WaitFor([&] { return !IsOpen(Playing); }));
         EXPECT_FALSE(IsOpen(Next));
-        EXPECT_FALSE(IsOpen(Playing));
         Changes.clear();
     }
     EXPECT_TRUE(Errors.Texts.empty());
