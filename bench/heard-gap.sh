@@ -2,7 +2,7 @@
 # The gap heard between the songs of an album, in real time: a private PulseAudio server with a
 # null sink, its monitor recorded while the real program plays an album of five songs cut from
 # one sine (driven by keys under Xvfb), and again while a bare libmpv plays the same files as one
-# playlist. MP3 (LAME header, so the decoder trims its delay and padding) and WMA albums.
+# playlist. MP3 (LAME header, so the decoder trims its delay and padding), WMA and FLAC albums.
 #
 #   bash bench/heard-gap.sh BUILD_DIR
 #
@@ -84,6 +84,7 @@ record_stop() {
 make_album() {
     local Codec=(-c:a libmp3lame -write_xing 1) K First=0 Decoded
     [[ $2 == wma ]] && Codec=(-c:a wmav2)
+    [[ $2 == flac ]] && Codec=(-c:a flac)
     mkdir -p "$1"
     for K in "${!SongSamples[@]}"; do
         # The LAME header (-write_xing, ffmpeg's default) tells the decoder what to trim.
@@ -127,6 +128,8 @@ play_program() {
     local Music="$E2E_TMP/music-$1" Last Until
     Last="$Music/Artist/Album/0${#SongSamples[@]} Tone.$1"
     write_settings "$Music"
+    # FLAC songs are listed once the settings name them.
+    [[ $1 == flac ]] && echo '"SongTypes"="mp3;wma;flac"' >>"$E2E_TMP/xdg/tunla/tunla.reg"
     # The server comes from PULSE_SERVER above: Tunla's mpv.conf may not name one.
     printf 'ao=pulse\n' >"$E2E_TMP/home/tunla/mpv.conf"
     record_start "$E2E_TMP/tunla-$1.raw"
@@ -142,11 +145,11 @@ play_program() {
 
 start_pulse
 start_xvfb
-for Ext in mp3 wma; do
+for Ext in mp3 wma flac; do
     make_album "$E2E_TMP/music-$Ext/Artist/Album" $Ext
 done
 declare -A Figure
-for Ext in mp3 wma; do
+for Ext in mp3 wma flac; do
     play_playlist $Ext
     Figure[mpv-$Ext]=$(analyse "mpv playlist, $Ext" "$E2E_TMP/mpv-$Ext.raw") || fail "no figure"
     play_program $Ext
@@ -160,3 +163,5 @@ echo "song-gap-heard-ms: ${Figure[tunla-mp3]}"
 echo "song-gap-heard-mpv-playlist-ms: ${Figure[mpv-mp3]}"
 echo "song-gap-heard-wma-ms: ${Figure[tunla-wma]}"
 echo "song-gap-heard-wma-mpv-playlist-ms: ${Figure[mpv-wma]}"
+echo "song-gap-heard-flac-ms: ${Figure[tunla-flac]}"
+echo "song-gap-heard-flac-mpv-playlist-ms: ${Figure[mpv-flac]}"
