@@ -35,8 +35,9 @@ ln -s "00 loop b" "$Music/00 loop a"
 ln -s "00 loop a" "$Music/00 loop b"
 mkdir "$Music/.hidden"
 
-make_song "$E2E_TMP/song.mp3" 1
-song() { # song PATH: a real 1 s song, copied rather than encoded again
+# Long enough that the test, slowed on a busy machine, still finds each song open as it plays.
+make_song "$E2E_TMP/song.mp3" 3
+song() { # song PATH: a real 3 s song, copied rather than encoded again
     mkdir -p "$(dirname "$1")"
     cp "$E2E_TMP/song.mp3" "$1"
 }
