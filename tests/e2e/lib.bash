@@ -9,6 +9,8 @@ E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/tunla-e2e.XXXXXX")
 E2E_XVFB=""
 E2E_PID=""
 E2E_STATUS=""
+E2E_BUS=""
+E2E_HELPERS=() # processes of a script's own (bus clients), stopped first
 
 # stop_process PID: asks it to end, and ends it by force when it has not within five seconds.
 stop_process() {
@@ -24,7 +26,13 @@ stop_process() {
 }
 
 e2e_cleanup() {
+    local Pid
+    for Pid in "${E2E_HELPERS[@]}"; do
+        stop_process "$Pid"
+    done
     [[ -z $E2E_PID ]] || stop_process "$E2E_PID"
+    # The program before its bus, so that it never sees the bus go.
+    [[ -z $E2E_BUS ]] || stop_process "$E2E_BUS"
     [[ -z $E2E_XVFB ]] || stop_process "$E2E_XVFB"
     rm -rf "$E2E_TMP"
 }
@@ -54,6 +62,33 @@ start_xvfb() {
     DISPLAY=":$(head -n1 "$E2E_TMP/display")"
     export DISPLAY
     wait_until 10 xdpyinfo >/dev/null 2>&1 || fail "display $DISPLAY does not answer"
+}
+
+# start_bus: a session bus of the script's own that starts no services on demand, with the
+# session bus's usual limits; exported as the session bus from here on.
+start_bus() {
+    cat >"$E2E_TMP/bus.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$E2E_TMP/session-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+  <limit name="max_replies_per_connection">50000</limit>
+  <limit name="max_incoming_bytes">1000000000</limit>
+  <limit name="max_outgoing_bytes">1000000000</limit>
+</busconfig>
+CONF
+    dbus-daemon --config-file="$E2E_TMP/bus.conf" --nofork --print-address=3 \
+        3>"$E2E_TMP/bus-address" 2>"$E2E_TMP/bus.log" &
+    E2E_BUS=$!
+    wait_until 10 test -s "$E2E_TMP/bus-address" ||
+        fail "dbus-daemon did not start: $(cat "$E2E_TMP/bus.log")"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$E2E_TMP/bus-address")
+    export DBUS_SESSION_BUS_ADDRESS
 }
 
 # make_song PATH SECONDS: a sine tone, MP3 or WMA by the name's extension.

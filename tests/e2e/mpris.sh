@@ -4,41 +4,6 @@
 # stops; a playerctl that follows the status hears each change as it happens.
 source "$(dirname "$0")/lib.bash"
 
-E2E_BUS=""
-E2E_FOLLOW=""
-mpris_cleanup() {
-    [[ -z $E2E_FOLLOW ]] || stop_process "$E2E_FOLLOW"
-    # The program first, so that it never sees its bus go.
-    [[ -z $E2E_PID ]] || stop_process "$E2E_PID"
-    E2E_PID=""
-    [[ -z $E2E_BUS ]] || stop_process "$E2E_BUS"
-    e2e_cleanup
-}
-trap mpris_cleanup EXIT
-
-# A bus that starts no services on demand: nothing but the program and playerctl on it.
-start_bus() {
-    cat >"$E2E_TMP/bus.conf" <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$E2E_TMP/session-bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
-    dbus-daemon --config-file="$E2E_TMP/bus.conf" --nofork --print-address=3 \
-        3>"$E2E_TMP/bus-address" 2>"$E2E_TMP/bus.log" &
-    E2E_BUS=$!
-    wait_until 10 test -s "$E2E_TMP/bus-address" ||
-        fail "dbus-daemon did not start: $(cat "$E2E_TMP/bus.log")"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$E2E_TMP/bus-address")
-    export DBUS_SESSION_BUS_ADDRESS
-}
-
 player() {
     playerctl -p tunla "$@" 2>/dev/null || true
 }
@@ -73,7 +38,7 @@ start_program
 open_first_album
 expect_status Playing "the album opened"
 playerctl -p tunla --follow status >"$E2E_TMP/followed" 2>/dev/null &
-E2E_FOLLOW=$!
+E2E_HELPERS+=($!)
 wait_until 10 followed_matches Playing || fail "the follower never printed the status"
 wait_until 10 now_playing_is Artist Album "01 First" ||
     fail "metadata of the first song: $(player metadata)"

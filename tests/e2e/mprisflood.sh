@@ -5,42 +5,6 @@
 # the desktop ever seeing "Stopped" between two songs.
 source "$(dirname "$0")/lib.bash"
 
-E2E_BUS=""
-E2E_MONITOR=""
-flood_cleanup() {
-    [[ -z $E2E_MONITOR ]] || stop_process "$E2E_MONITOR"
-    [[ -z $E2E_PID ]] || stop_process "$E2E_PID"
-    E2E_PID=""
-    [[ -z $E2E_BUS ]] || stop_process "$E2E_BUS"
-    e2e_cleanup
-}
-trap flood_cleanup EXIT
-
-start_bus() {
-    cat >"$E2E_TMP/bus.conf" <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$E2E_TMP/session-bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-  <limit name="max_replies_per_connection">50000</limit>
-  <limit name="max_incoming_bytes">1000000000</limit>
-  <limit name="max_outgoing_bytes">1000000000</limit>
-</busconfig>
-CONF
-    dbus-daemon --config-file="$E2E_TMP/bus.conf" --nofork --print-address=3 \
-        3>"$E2E_TMP/bus-address" 2>"$E2E_TMP/bus.log" &
-    E2E_BUS=$!
-    wait_until 10 test -s "$E2E_TMP/bus-address" ||
-        fail "dbus-daemon did not start: $(cat "$E2E_TMP/bus.log")"
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$E2E_TMP/bus-address")
-    export DBUS_SESSION_BUS_ADDRESS
-}
-
 player() {
     playerctl -p tunla "$@" 2>/dev/null || true
 }
@@ -66,7 +30,7 @@ wait_until 20 is_viewable frmTunlaMainForm || fail "the main window never showed
 # What the desktop hears from the player, from before the first song.
 dbus-monitor "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'" \
     >"$E2E_TMP/monitor" 2>/dev/null &
-E2E_MONITOR=$!
+E2E_HELPERS+=($!)
 open_first_album
 wait_until 20 title_is "03 Third" || fail "the album never reached its third song: $(player metadata)"
 sleep 0.5 # the signals of the change reach the monitor
