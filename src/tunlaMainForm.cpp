@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTimer>
 #include <cmath>
 #include <exception>
@@ -49,16 +50,22 @@ TfrmTunlaMainForm::TfrmTunlaMainForm(QWidget* Parent) : TfrmBase(Parent) {
         if (FMpris)
             FMpris->Seeked(static_cast<std::int64_t>(Seconds * 1e6));
     });
-    if (Application)
+    FSaver = std::make_unique<TScreenSaver>();
+    if (Application) {
         Application->OnMediaKey = TEvent<TMediaKey>(this, &TfrmTunlaMainForm::MediaKeyPress);
+        Application->SetKeyFilter(
+            [Saver = FSaver.get()](const QKeyEvent& Event) { return Saver->KeyPressed(Event); });
+    }
     OnCreate = TNotifyEvent(this, &TfrmTunlaMainForm::FormCreate);
     OnDestroy = TNotifyEvent(this, &TfrmTunlaMainForm::FormDestroy);
 }
 
 TfrmTunlaMainForm::~TfrmTunlaMainForm() {
     FMpris.reset();
-    if (Application && Application->OnMediaKey.Data() == this)
+    if (Application && Application->OnMediaKey.Data() == this) {
         Application->OnMediaKey = {};
+        Application->SetKeyFilter({});
+    }
 }
 
 TTVButton* TfrmTunlaMainForm::GetButton(int Index) const {
@@ -141,6 +148,17 @@ void ReadSwitch(const TRegistry& Registry, const std::string& Name, bool& Value)
     }
 }
 
+void ReadSeconds(const TRegistry& Registry, const std::string& Name, int& Seconds) {
+    if (!Registry.ValueExists(Name))
+        return;
+    try {
+        // Beyond three weeks is as good as never, and stays within a timer's reach.
+        Seconds = static_cast<int>(std::min<std::uint32_t>(Registry.ReadInteger(Name), 1814400));
+    } catch (const std::exception&) {
+        WarnDefault(Registry, Name, "is not a dword", std::to_string(Seconds));
+    }
+}
+
 TLibrarySettings ReadLibrarySettings(const TRegistry& Registry) {
     TLibrarySettings Settings;
     ReadList(Registry, "SongTypes", true, Settings.SongTypes);
@@ -156,11 +174,14 @@ void TfrmTunlaMainForm::FormCreate(QObject*) {
     std::exception_ptr Error;
     TRegistry Registry;
     // Read access only: a user who may not write the machine's settings still gets them.
-    if (Registry.OpenKeyReadOnly("Software\\Tunla\\"))
+    int SaverSeconds = TScreenSaver::DefaultSeconds;
+    if (Registry.OpenKeyReadOnly("Software\\Tunla\\")) {
         FLibrary = std::make_unique<TMusicLibrary>(ReadMusicRoot(Registry, Error),
                                                    ReadLibrarySettings(Registry));
-    else
+        ReadSeconds(Registry, "ScreenSaverSeconds", SaverSeconds);
+    } else
         FLibrary = std::make_unique<TMusicLibrary>(".");
+    FSaver->SetTimeout(SaverSeconds);
     Player->move(-200, -200);
     if (Error)
         std::rethrow_exception(Error);
@@ -170,7 +191,21 @@ TSongNames TfrmTunlaMainForm::NamesOf(const std::string& FileName) const {
     return FLibrary ? SongNamesOf(FileName, FLibrary->GetPath()) : SongNamesOf(FileName);
 }
 
+const std::string& TfrmTunlaMainForm::ArtFileOf(const std::string& AlbumPath) const {
+    // Looked up once an album: this runs at every change of what plays, once a second.
+    if (FLibrary && FArtFor != AlbumPath) {
+        FArtFor = AlbumPath;
+        const TAlbumCover Found = TCoverSearch{FArtFor, FLibrary->SharedSettings()}.Find();
+        const QFileInfo Cover(QFile::decodeName(Found.CoverFile.c_str()));
+        FArtFile = !Found.CoverFile.empty() && Cover.isFile()
+                       ? Cover.absoluteFilePath().toStdString()
+                       : std::string();
+    }
+    return FArtFile;
+}
+
 void TfrmTunlaMainForm::FormDestroy(QObject*) {
+    FSaver->Wake();
     FLibrary.reset();
 }
 
@@ -227,6 +262,7 @@ void TfrmTunlaMainForm::UpdateNowPlaying() {
          std::initializer_list<TfrmBase*>{this, frmAlbumList, frmPlayAlbum, frmArtistList})
         if (Screen)
             Screen->ShowNowPlaying(Now);
+    FSaver->ShowNowPlaying(Now, Now.Active ? ArtFileOf(NamesOf(Now.FileName).AlbumPath) : "");
     // Offered on the bus once the player runs: nothing of it delays the first picture.
     if (!FMpris && Player->Started())
         FMpris = std::make_unique<TMprisService>(this);
@@ -253,16 +289,7 @@ TMprisState TfrmTunlaMainForm::MprisState() const {
     State.Title = Names.Title;
     State.Artist = Names.Artist;
     State.Album = Names.Album;
-    // Looked up once an album: this runs at every change of what plays, once a second.
-    if (FLibrary && FArtFor != Names.AlbumPath) {
-        FArtFor = Names.AlbumPath;
-        const TAlbumCover Found = TCoverSearch{FArtFor, FLibrary->SharedSettings()}.Find();
-        const QFileInfo Cover(QFile::decodeName(Found.CoverFile.c_str()));
-        FArtFile = !Found.CoverFile.empty() && Cover.isFile()
-                       ? Cover.absoluteFilePath().toStdString()
-                       : std::string();
-    }
-    State.ArtFile = FArtFile;
+    State.ArtFile = ArtFileOf(Names.AlbumPath);
     State.LengthUs = static_cast<std::int64_t>(Player->Duration() * 1e6);
     // As last observed: asking mpv here would wait for it at every change while a song opens.
     State.PositionUs = std::int64_t{std::max(0, Player->PositionSeconds())} * 1'000'000;

@@ -3,6 +3,7 @@
 #include "platform/MediaPlayer.h"
 #include "platform/Mpris.h"
 #include "tunlaBaseForm.h"
+#include "tunlaScreenSaver.h"
 #include "uMusicLib.h"
 #include "ui_tunlaMainForm.h"
 
@@ -67,6 +68,7 @@ public:
     void MprisSetPosition(std::uint64_t TrackNumber, std::int64_t PositionUs) override;
     void MprisSetVolume(double Volume) override;
     TMprisService* GetMpris() const { return FMpris.get(); }
+    TScreenSaver* GetScreenSaver() const { return FSaver.get(); }
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -75,8 +77,11 @@ private:
     void ChangeVolume(int Delta, bool ToggleMute);
     /// A song's names as the library has them (a disc's song says its disc).
     TSongNames NamesOf(const std::string& FileName) const;
+    /// The cover file of an album, as a full path; empty for none.
+    const std::string& ArtFileOf(const std::string& AlbumPath) const;
 
     std::unique_ptr<TMprisService> FMpris;
+    std::unique_ptr<TScreenSaver> FSaver;
     mutable std::string FArtFor, FArtFile;         // the cover of the album last asked about
     std::vector<std::pair<int, bool>> FVolumeKeys; // pressed before the player ran
     bool FPainted = false;

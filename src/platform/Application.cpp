@@ -243,6 +243,8 @@ TKeyRepeat KeyRepeats;
 // a window manager a screen's window is focused only once it is mapped. Other windows (the error
 // box) keep their own keys.
 bool NotifyKey(TApplication* App, QWidget* Receiver, QKeyEvent* Event) {
+    if (Event->type() == QEvent::KeyPress && App->KeyFilter() && App->KeyFilter()(*Event))
+        return true;
     if (const TMediaKey Media = MediaKeyOf(*Event); Media != TMediaKey::None) {
         // Handled once, for the whole program: no screen or control sees it.
         if (Event->type() == QEvent::KeyPress && App->OnMediaKey)

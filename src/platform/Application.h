@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class QMessageBox;
 class TForm;
 
@@ -78,6 +79,12 @@ public:
     /// Gets every play key pressed on any screen; the key then goes nowhere else.
     TEvent<TMediaKey> OnMediaKey;
 
+    /// Sees every key press before anything else, play keys among them; true keeps the key
+    /// from going any further. Empty for none.
+    using TKeyFilter = std::function<bool(const QKeyEvent& Event)>;
+    void SetKeyFilter(TKeyFilter Filter) { FKeyFilter = std::move(Filter); }
+    const TKeyFilter& KeyFilter() const { return FKeyFilter; }
+
 private:
     void WatchStopSignals();
     void AdoptForm(std::unique_ptr<TForm> Form);
@@ -87,6 +94,7 @@ private:
     TObjectList<TForm> FForms;
     TForm* FMainForm = nullptr;
     TErrorBox FErrorBox;
+    TKeyFilter FKeyFilter;
     // The box that is up: its messages, the first first, and how many more it does not list.
     bool FErrorBoxOpen = false;
     QStringList FErrorLines;
