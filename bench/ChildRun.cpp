@@ -147,6 +147,22 @@ long TChild::PeakRssKb() const {
     return Kb;
 }
 
+double TChild::CpuSeconds() const {
+    FILE* Stat = std::fopen(("/proc/" + std::to_string(FPid) + "/stat").c_str(), "r");
+    if (!Stat)
+        return -1;
+    char Line[1024];
+    const bool Read = std::fgets(Line, sizeof Line, Stat) != nullptr;
+    std::fclose(Stat);
+    // The name in parentheses may hold blanks; the fields counted follow its last ')'.
+    const char* After = Read ? std::strrchr(Line, ')') : nullptr;
+    unsigned long User = 0, System = 0;
+    if (!After || std::sscanf(After + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                              &User, &System) != 2)
+        return -1;
+    return static_cast<double>(User + System) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 TChildSettings::TChildSettings(int Artists) {
     const std::string Root = FDir.MakeDir("music");
     for (int I = 1; I <= Artists; ++I)

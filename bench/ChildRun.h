@@ -33,6 +33,9 @@ public:
     /// The child's peak resident memory so far in KiB, from the kernel's own account of it; 0
     /// when unknown.
     long PeakRssKb() const;
+    /// The processor time the child has used so far, in seconds, all its threads together;
+    /// -1 when unknown.
+    double CpuSeconds() const;
 
 private:
     /// Reads what comes until UntilMs; false at the end of the log or when UntilMs passes.

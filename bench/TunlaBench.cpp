@@ -5,6 +5,7 @@
 #include "FirstKeyBench.h"
 #include "GridBench.h"
 #include "PlayStartHeardBench.h"
+#include "ScreenSaverBench.h"
 #include "StartupCostBench.h"
 #include "TestSupport.h"
 
@@ -362,6 +363,7 @@ int Run(int argc, char** argv) {
     BindAndPaintGrid(Artist); // the song gaps start from the big artist's first tile
     SongGapBench(Data, Probe, Mpv);
     PlayStartHeardBench();
+    ScreenSaverBench();
 
     Player->OnPlayStateChange = Probe.Relay;
     App.DestroyForms();
