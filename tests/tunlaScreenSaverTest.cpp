@@ -171,12 +171,19 @@ TEST_F(ScreenSaver, TheFirstArrowEnterOrEscapeOnlyWakesOnEveryScreen) {
     EXPECT_TRUE(WaitActive(frmAlbumList));
 }
 
-TEST_F(ScreenSaver, APlayKeyActsAndWakes) {
+TEST_F(ScreenSaver, PlayAndVolumeKeysActAndWake) {
     ASSERT_TRUE(PlayTheAlbum());
+    TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
+    Saver()->SetTimeout(300);
     Saver()->Start();
     PressKey(Qt::Key_MediaPlay);
     EXPECT_FALSE(Saver()->Active());
-    EXPECT_TRUE(frmTunlaMainForm->GetPlayer()->Paused());
+    EXPECT_TRUE(Player->Paused());
+    const int Volume = Player->Volume();
+    Saver()->Start();
+    PressKey(Qt::Key_VolumeDown);
+    EXPECT_FALSE(Saver()->Active());
+    EXPECT_EQ(Player->Volume(), Volume - 5);
 }
 
 TEST_F(ScreenSaver, NeitherTheMouseNorTheDesktopsCallsWakeIt) {
