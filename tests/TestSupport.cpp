@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProcess>
 #include <cctype>
 #include <cstdio>
@@ -343,6 +344,19 @@ void Press(int Key, Qt::KeyboardModifiers Modifiers) {
     if (!Target)
         throw std::runtime_error("no widget has the focus and no screen is active");
     QTest::keyClick(Target, static_cast<Qt::Key>(Key), Modifiers);
+}
+
+void PressKey(int Key) {
+    QWidget* Target = QApplication::focusWidget();
+    if (!Target)
+        Target = QApplication::activeWindow();
+    if (!Target)
+        throw std::runtime_error("no widget has the focus and no screen is active");
+    QKeyEvent Down(QEvent::KeyPress, Key, Qt::NoModifier);
+    QApplication::sendEvent(Target, &Down);
+    QKeyEvent Up(QEvent::KeyRelease, Key, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : Target,
+                            &Up);
 }
 
 void Click(QWidget* Widget, QPoint Point, Qt::KeyboardModifiers Modifiers, bool Double) {

@@ -120,6 +120,9 @@ bool WaitActive(QWidget* Screen, int TimeoutMs = 5000);
 /// Presses and releases a key as a person does: it goes to the widget with the focus, or to
 /// the active screen when none has it. Throws std::runtime_error when there is neither.
 void Press(int Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier);
+/// The same as plain key events, for the play keys, which QTest has no text for; the release
+/// goes to where the press moved the focus.
+void PressKey(int Key);
 
 /// Clicks the left button at Point of Widget as a person does, through the window it is on, so
 /// that whatever the press and the release bring follows (the focus among them); Double makes

@@ -24,20 +24,6 @@ struct TSongs {
     std::string Short = MakeSong(Dir.At("short.mp3"), 2.2);
 };
 
-// A key as a keyboard or remote gives it, to the widget with the focus; QTest has no text for
-// most play keys.
-void PressKey(int Key) {
-    QWidget* Target = QApplication::focusWidget();
-    if (!Target)
-        Target = QApplication::activeWindow();
-    ASSERT_NE(Target, nullptr);
-    QKeyEvent Down(QEvent::KeyPress, Key, Qt::NoModifier);
-    QApplication::sendEvent(Target, &Down);
-    QKeyEvent Up(QEvent::KeyRelease, Key, Qt::NoModifier);
-    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : Target,
-                            &Up);
-}
-
 class PlayKeysTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Songs = new TSongs; }

@@ -93,18 +93,6 @@ protected:
 
 std::unique_ptr<TTempDir> ScreenSaver::Music;
 
-// A key as a keyboard or remote gives it, to the widget with the focus.
-void PressKey(int Key) {
-    QWidget* Target = QApplication::focusWidget();
-    if (!Target)
-        Target = QApplication::activeWindow();
-    ASSERT_NE(Target, nullptr);
-    QKeyEvent Down(QEvent::KeyPress, Key, Qt::NoModifier);
-    QApplication::sendEvent(Target, &Down);
-    QKeyEvent Up(QEvent::KeyRelease, Key, Qt::NoModifier);
-    QApplication::sendEvent(Target, &Up);
-}
-
 TEST_F(ScreenSaver, ComesAfterTheSecondsWithoutAKeyOverTheWholeDisplayAndAKeyPutsItOff) {
     ASSERT_TRUE(WaitFor([] { return Saver()->Active(); }));
     EXPECT_EQ(Saver()->geometry(), QGuiApplication::primaryScreen()->virtualGeometry());
