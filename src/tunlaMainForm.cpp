@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QTimer>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -204,6 +205,10 @@ const std::string& TfrmTunlaMainForm::ArtFileOf(const std::string& AlbumPath) co
     return FArtFile;
 }
 
+std::array<TfrmBase*, 4> TfrmTunlaMainForm::AllScreens() {
+    return {this, frmAlbumList, frmPlayAlbum, frmArtistList};
+}
+
 void TfrmTunlaMainForm::FormDestroy(QObject*) {
     FSaver->Wake();
     FLibrary.reset();
@@ -258,8 +263,7 @@ TNowPlaying TfrmTunlaMainForm::NowPlaying() const {
 
 void TfrmTunlaMainForm::UpdateNowPlaying() {
     const TNowPlaying Now = NowPlaying();
-    for (TfrmBase* Screen :
-         std::initializer_list<TfrmBase*>{this, frmAlbumList, frmPlayAlbum, frmArtistList})
+    for (TfrmBase* Screen : AllScreens())
         if (Screen)
             Screen->ShowNowPlaying(Now);
     FSaver->ShowNowPlaying(Now, Now.Active ? ArtFileOf(NamesOf(Now.FileName).AlbumPath) : "");
@@ -411,8 +415,7 @@ void TfrmTunlaMainForm::PlayerPlayStateChange(QObject*, int OldState, int NewSta
 void TfrmTunlaMainForm::PlayerPlayError(QObject*, const std::string& FileName) {
     const QString Note =
         QStringLiteral("Cannot play \u201c%1\u201d").arg(DisplayName(NamesOf(FileName).Title));
-    for (TfrmBase* Screen :
-         std::initializer_list<TfrmBase*>{this, frmAlbumList, frmPlayAlbum, frmArtistList})
+    for (TfrmBase* Screen : AllScreens())
         if (Screen)
             Screen->ShowPlayNote(Note);
     // The album goes on past a song that cannot be played, and stops once none is left to try.

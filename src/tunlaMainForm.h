@@ -7,6 +7,7 @@
 #include "uMusicLib.h"
 #include "ui_tunlaMainForm.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -74,6 +75,8 @@ protected:
     void paintEvent(QPaintEvent* Event) override;
 
 private:
+    /// Every screen, this one first; a screen not made yet is null.
+    std::array<TfrmBase*, 4> AllScreens();
     void ChangeVolume(int Delta, bool ToggleMute);
     /// A song's names as the library has them (a disc's song says its disc).
     TSongNames NamesOf(const std::string& FileName) const;
