@@ -1,0 +1,55 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+/// The program's state file Name: $XDG_STATE_HOME/tunla/Name, by default
+/// ~/.local/state/tunla/Name (a relative XDG_STATE_HOME is ignored, as the XDG rules say);
+/// empty when there is no home folder to put it in.
+std::string StateFilePath(const std::string& Name);
+
+/// The whole file, or nothing when it does not exist. Throws std::system_error naming the path
+/// when it cannot be read, is not a regular file, or holds more than MaxBytes.
+std::optional<std::string> ReadStateFile(const std::string& Path, std::size_t MaxBytes);
+
+/// Replaces the file at once and whole: its folder is made (for the user alone) where missing,
+/// the contents go to a temporary file beside it, which is flushed to disk and renamed over
+/// the old one, and the folder is flushed; a program killed at any moment leaves the old file
+/// or the new, never a part. Throws std::system_error naming the path.
+void WriteFileAtomically(const std::string& Path, std::string_view Contents);
+
+/// Writes a state file on a thread of its own, so that a slow disk never holds the caller:
+/// Write hands over the newest contents and returns at once; contents handed over while a write
+/// runs replace each other, and only the last is written. A write that fails is said once on
+/// standard error (naming the file) until one succeeds again; the program goes on.
+class TStateWriter {
+public:
+    explicit TStateWriter(std::string Path);
+    /// Writes what is still waiting, then ends the thread.
+    ~TStateWriter();
+    TStateWriter(const TStateWriter&) = delete;
+    TStateWriter& operator=(const TStateWriter&) = delete;
+
+    const std::string& Path() const { return FPath; }
+    void Write(std::string Contents);
+    /// Waits until everything handed over has been written (or has failed).
+    void Flush();
+
+private:
+    void Run();
+
+    // FPath is set once; the rest is guarded by FLock.
+    const std::string FPath;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::optional<std::string> FWaiting;
+    bool FWriting = false;
+    bool FStopping = false;
+    bool FWarned = false; // owned by the writer thread
+    std::thread FThread;
+};

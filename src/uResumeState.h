@@ -1,0 +1,37 @@
+#pragma once
+
+#include "uPlayOrder.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+/// What was playing, as kept across a restart, and the play modes.
+struct TResumeState {
+    std::string MusicRoot; // the music root the paths belong to, as the settings gave it
+    std::string AlbumPath; // the album's folder as the library names it; empty: nothing to resume
+    std::string SongFile;  // the song's file as the library names it
+    double Position = 0;   // seconds into the song
+    double Duration = 0;   // the song's length in seconds; 0 while unknown
+    bool Paused = false;
+    bool Shuffle = false;
+    TRepeat Repeat = TRepeat::None;
+
+    bool operator==(const TResumeState&) const = default;
+};
+
+/// A state file that cannot be read back: what is wrong with it.
+class EResumeStateError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// The state file's text: a first line naming the format and its version, then one
+/// "key: value" line per field. Paths are bytes as the file system has them; a backslash, a
+/// line break or any other control byte in a value is escaped, so every path round-trips.
+std::string FormatResumeState(const TResumeState& State);
+/// Reads what FormatResumeState wrote. Throws EResumeStateError, saying what is wrong, for text
+/// that is not such a file: another format, a line cut off or missing (a truncated write), a
+/// field given twice or not understood, a number that is not one, negative or not finite, a
+/// bad escape. Unknown keys of a later version are skipped.
+TResumeState ParseResumeState(std::string_view Text);
