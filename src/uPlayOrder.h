@@ -66,6 +66,18 @@ private:
     std::vector<std::string> FPaths;
     bool FShuffle = false;
     TRepeat FRepeat = TRepeat::None;
-    // The implementation's own state (the round, the position, the played rows, the random
-    // engine, a next round drawn ahead) follows here.
+    // The round: the rows played so far in the order they played, up to and including the
+    // current one at FPos, then the rows still to play (in the order they will, with shuffle).
+    std::vector<int> FOrder;
+    int FPos = NoRow;
+    // With shuffle and the round played through, the round that follows, drawn ahead so that
+    // asking what follows gives the same answer until it plays.
+    std::vector<int> FNextRound;
+    std::mt19937 FRandom;
+
+    int Advance(int Highlighted) const;
+    int IndexOf(int Row) const;
+    bool RoundDone() const { return Count() > 0 && FPos == Count() - 1; }
+    void DrawNextRound();
+    void Settle();
 };
