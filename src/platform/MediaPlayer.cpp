@@ -166,11 +166,17 @@ std::string LocalPath(const std::string& FileName) {
     return FileName.empty() || FileName.front() == '/' ? FileName : "./" + FileName;
 }
 
-// Replies to the loadfiles that append carry this bit; other commands' replies carry 0.
+// Replies to the queue's commands (a clear, an append) carry this bit; replies to the loadfiles
+// that replace carry their request number, those to property changes 0.
 constexpr std::uint64_t QueueReply = std::uint64_t{1} << 62;
 
 // Replies to seeks carry this bit.
 constexpr std::uint64_t SeekReply = std::uint64_t{1} << 61;
+
+// Replies to stops carry this bit.
+constexpr std::uint64_t StopReply = std::uint64_t{1} << 60;
+
+constexpr std::uint64_t ReplyFlags = QueueReply | SeekReply | StopReply;
 
 // Far below the thousand events mpv's queue holds.
 constexpr int MaxInFlight = 200;
@@ -304,10 +310,11 @@ void TMediaPlayer::StartWhenIdle() {
     StartInBackground();
 }
 
-void TMediaPlayer::Command(const char* const* Args, std::uint64_t ReplyId) {
+void TMediaPlayer::Command(const char* const* Args, std::uint64_t ReplyId, bool Limited) {
     // mpv queues a reply to every command; while its queue is full it refuses them all, so a
-    // flood (a bus client that does not wait) is turned away here, well before.
-    if (FInFlight >= MaxInFlight)
+    // flood (a bus client that does not wait) is turned away here, well before. The queue's
+    // next step is never turned away: there is one at a time.
+    if (Limited && FInFlight >= MaxInFlight)
         throw EPlayerError("The media player is busy");
     if (const int Error = Mpv().CommandAsync(FMpv, ReplyId, const_cast<const char**>(Args));
         Error < 0)
@@ -347,9 +354,10 @@ void TMediaPlayer::SetFileName(const std::string& FileName) {
     Command(Args, FRequest + 1);
     ++FRequest;
     ++FGiven;
+    QueueReset();
     FCurrentEntry = -1;
     FFollowing.reset();
-    FQueued.reset();
+    FNext.clear();
     FPendingSeek.reset();
     FHasFile = true;
     FSounding = false;
@@ -360,26 +368,74 @@ void TMediaPlayer::SetFileName(const std::string& FileName) {
 }
 
 void TMediaPlayer::SetNextFileName(const std::string& FileName) {
-    if (FileName == NextFileName())
+    if (FileName == FNext)
         return;
     // Nothing plays, so nothing can follow; the next file given replaces whatever waits.
     if (!FHasFile || !FMpv)
         return;
-    // Everything but the file playing goes; mpv keeps that one even while it moves on to it.
-    const char* Clear[] = {"playlist-clear", nullptr};
-    Command(Clear);
-    FQueued.reset();
-    if (FileName.empty())
-        return;
-    const std::string Path = LocalPath(FileName);
-    const char* Args[] = {"loadfile", Path.c_str(), "append", nullptr};
-    Command(Args, QueueReply | ++FQueueRequest);
-    FQueued = TQueued{FileName, FQueueRequest, -1};
+    const std::string Before = FNext;
+    FNext = FileName;
+    try {
+        Reconcile();
+    } catch (...) {
+        FNext = Before;
+        throw;
+    }
 }
 
-const std::string& TMediaPlayer::NextFileName() const {
+void TMediaPlayer::Reconcile() {
+    if (!FMpv || FQueueCommand != qcNone || FResetsInFlight > 0)
+        return;
     static const std::string None;
-    return FQueued ? FQueued->Name : None;
+    const std::string& Wanted = FHasFile ? FNext : None;
+    if (!FQueueUnknown && (FQueued ? FQueued->Name == Wanted : Wanted.empty()))
+        return;
+    if (FQueueUnknown || FQueued) {
+        // Everything but the file playing goes; mpv keeps that one even while it moves on to it.
+        const char* Clear[] = {"playlist-clear", nullptr};
+        Command(Clear, QueueReply, false);
+        FQueueCommand = qcClear;
+        return;
+    }
+    const std::string Path = LocalPath(Wanted);
+    const char* Args[] = {"loadfile", Path.c_str(), "append", nullptr};
+    Command(Args, QueueReply, false);
+    FQueueCommand = qcAppend;
+    FAppending = Wanted;
+}
+
+void TMediaPlayer::QueueReplied(std::int64_t Entry) {
+    const TQueueCommand Done = FQueueCommand;
+    FQueueCommand = qcNone;
+    if (FQueueStale) {
+        // A replace or stop sent after it may have run before it.
+        FQueueStale = false;
+        FQueueUnknown = true;
+        FQueued.reset();
+    } else if (Done == qcClear) {
+        FQueueUnknown = false;
+        FQueued.reset();
+    } else if (Done == qcAppend) {
+        // A refused file to follow leaves nothing waiting, and is not sent again.
+        FQueued = TQueued{FAppending, Entry};
+    }
+    Reconcile();
+}
+
+void TMediaPlayer::QueueReset() {
+    // Sent: once it runs, mpv's playlist holds nothing behind the current file, unless a queue
+    // command still on its way runs after it.
+    ++FResetsInFlight;
+    FQueued.reset();
+    if (FQueueCommand != qcNone)
+        FQueueStale = true;
+    FQueueUnknown = FQueueCommand != qcNone;
+}
+
+void TMediaPlayer::SendStop() {
+    const char* Args[] = {"stop", nullptr};
+    Command(Args, StopReply, false);
+    QueueReset();
 }
 
 void TMediaPlayer::SetPaused(bool Value) {
@@ -393,8 +449,7 @@ void TMediaPlayer::SetPaused(bool Value) {
 void TMediaPlayer::Stop() {
     if (!FHasFile)
         return;
-    const char* Args[] = {"stop", nullptr};
-    Command(Args);
+    SendStop();
     EndCurrent();
     FFollowing.reset();
     FState = psStopped; // not an end: nothing is reported
@@ -498,7 +553,7 @@ void TMediaPlayer::EndCurrent() {
     FCurrentEntry = -1;
     FHasFile = false;
     FSounding = false;
-    FQueued.reset();
+    FNext.clear();
     FPositionSeconds = -1;
     FDuration = 0;
 }
@@ -550,17 +605,28 @@ void TMediaPlayer::DrainEvents() {
                     SendPendingSeek();
                     break;
                 }
-                if (Reply != 0 && Reply == (QueueReply | FQueueRequest)) {
-                    // A refused file to follow leaves nothing waiting.
-                    if (FQueued && FQueued->Request == FQueueRequest)
-                        FQueued->Entry = Entry;
+                if (Reply == QueueReply) {
+                    QueueReplied(Entry);
                     break;
                 }
-                if (Reply == 0 || Reply != FRequest)
-                    break; // another command, or a loadfile that a later one has replaced
+                if (Reply == StopReply) {
+                    --FResetsInFlight;
+                    Reconcile();
+                    break;
+                }
+                if (Reply == 0 || (Reply & ReplyFlags) != 0)
+                    break; // a property set
+                --FResetsInFlight;
+                if (Reply != FRequest) {
+                    Reconcile();
+                    break; // a loadfile that a later one has replaced
+                }
                 FCurrentEntry = Entry;
                 if (Entry < 0) {
-                    // Refused: nothing plays, and it is reported as a failure, not an end.
+                    // Refused: nothing plays, and it is reported as a failure, not an end. It
+                    // may not have emptied the playlist.
+                    FQueueUnknown = true;
+                    FQueued.reset();
                     FState = psStopped;
                     EndCurrent();
                     Changes = true;
@@ -569,6 +635,7 @@ void TMediaPlayer::DrainEvents() {
                     FSounding = FStartedEntry == Entry;
                     ChangeState(psPlaying);
                 }
+                Reconcile();
                 break;
             case MPV_EVENT_START_FILE:
                 FLoadingEntry = Entry;
@@ -583,32 +650,38 @@ void TMediaPlayer::DrainEvents() {
                 if (Entry != FCurrentEntry || Entry < 0)
                     break; // the file a new one replaced, or a stale event of an earlier one
                 Changes = true;
-                if (Reason == MPV_END_FILE_REASON_EOF) {
-                    // mpv goes on by itself to what waited in its playlist; the end report
-                    // decides whether that stays (it is asked for), goes (another file is
-                    // asked for), or is stopped (nothing is).
-                    const bool Waited = FQueued.has_value();
-                    if (FQueued && FQueued->Entry >= 0)
-                        FFollowing = FQueued;
-                    EndCurrent();
-                    const std::uint64_t Given = FGiven;
-                    ChangeState(psStopped);
-                    FFollowing.reset();
-                    if (Waited && FGiven == Given) {
-                        const char* Args[] = {"stop", nullptr};
-                        Command(Args);
+                {
+                    // Whether mpv may go on by itself to a file of its playlist; only one it
+                    // is known to hold, with no queue command under way, can be adopted.
+                    const bool Settled = FQueueCommand == qcNone && !FQueueUnknown;
+                    const bool Waited = !Settled || (FQueued && FQueued->Entry >= 0);
+                    const std::optional<TQueued> Known =
+                        Settled && FQueued && FQueued->Entry >= 0 ? FQueued : std::nullopt;
+                    // Whatever waited has begun, or nothing did: behind it nothing is known.
+                    FQueued.reset();
+                    if (FQueueCommand != qcNone) {
+                        FQueueStale = true;
+                        FQueueUnknown = true;
                     }
-                } else {
-                    // An error is no end: what waited does not follow by itself, and the
-                    // failure report's target decides what does.
-                    const bool Waited = FQueued.has_value();
                     EndCurrent();
-                    FState = psStopped;
-                    if (Waited) {
-                        const char* Args[] = {"stop", nullptr};
-                        Command(Args);
+                    if (Reason == MPV_END_FILE_REASON_EOF) {
+                        // mpv goes on by itself to what waited in its playlist; the end report
+                        // decides whether that stays (it is asked for), goes (another file is
+                        // asked for), or is stopped (nothing is).
+                        FFollowing = Known;
+                        const std::uint64_t Given = FGiven;
+                        ChangeState(psStopped);
+                        FFollowing.reset();
+                        if (Waited && FGiven == Given)
+                            SendStop();
+                    } else {
+                        // An error is no end: what waited does not follow by itself, and the
+                        // failure report's target decides what does.
+                        FState = psStopped;
+                        if (Waited)
+                            SendStop();
+                        ReportError();
                     }
-                    ReportError();
                 }
                 break;
             case MPV_EVENT_PLAYBACK_RESTART:
