@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +29,7 @@ struct TMpvApi {
     decltype(&mpv_set_option_string) SetOptionString;
     decltype(&mpv_set_wakeup_callback) SetWakeupCallback;
     decltype(&mpv_command_async) CommandAsync;
+    decltype(&mpv_command_node_async) CommandNodeAsync;
     decltype(&mpv_observe_property) ObserveProperty;
     decltype(&mpv_wait_event) WaitEvent;
     decltype(&mpv_get_property_string) GetPropertyString;
@@ -55,6 +57,7 @@ const TMpvApi& Mpv() {
         Load(Loaded.SetOptionString, "mpv_set_option_string");
         Load(Loaded.SetWakeupCallback, "mpv_set_wakeup_callback");
         Load(Loaded.CommandAsync, "mpv_command_async");
+        Load(Loaded.CommandNodeAsync, "mpv_command_node_async");
         Load(Loaded.ObserveProperty, "mpv_observe_property");
         Load(Loaded.WaitEvent, "mpv_wait_event");
         Load(Loaded.GetPropertyString, "mpv_get_property_string");
@@ -178,8 +181,26 @@ constexpr std::uint64_t StopReply = std::uint64_t{1} << 60;
 
 constexpr std::uint64_t ReplyFlags = QueueReply | SeekReply | StopReply;
 
+// Whatever the locale: mpv reads numbers as "C" writes them.
+std::string SecondsText(double Seconds) {
+    char Text[32];
+    const auto Result =
+        std::to_chars(Text, Text + sizeof Text, Seconds, std::chars_format::fixed, 3);
+    return std::string(Text, Result.ptr);
+}
+
+mpv_node StringNode(const char* Text) {
+    mpv_node Node{};
+    Node.format = MPV_FORMAT_STRING;
+    Node.u.string = const_cast<char*>(Text);
+    return Node;
+}
+
 // Far below the thousand events mpv's queue holds.
 constexpr int MaxInFlight = 200;
+
+// How far past a whole second mpv reports the position may be without contradicting it.
+constexpr double WholeSecondSlack = 0.05;
 
 // How long keys must pause before libmpv loads.
 constexpr int StartPauseMs = 400;
@@ -327,11 +348,13 @@ void TMediaPlayer::SetProperty(const char* Name, const std::string& Value) {
     Command(Args);
 }
 
-void TMediaPlayer::SetFileName(const std::string& FileName) {
-    if (FFollowing && FileName == FFollowing->Name) {
+void TMediaPlayer::SetFileName(const std::string& FileName, double StartSeconds, bool StartPaused) {
+    const double From = KnownSeconds(StartSeconds);
+    if (FFollowing && FileName == FFollowing->Name && From == 0 && !StartPaused) {
         // The song that follows has begun on its own: it is the one asked for, so it plays on.
         FCurrentEntry = FFollowing->Entry;
         FFollowing.reset();
+        FStartSeconds = 0;
         FHasFile = true;
         FSounding = true;
         FFileName = FileName;
@@ -343,15 +366,14 @@ void TMediaPlayer::SetFileName(const std::string& FileName) {
     }
     const std::string Path = LocalPath(FileName);
     Start();
-    if (FPaused)
+    if (FPaused && !StartPaused)
         SetProperty("pause", "no");
-    const char* Args[] = {"loadfile", Path.c_str(), "replace", nullptr};
     // Asynchronous: at the end of a song mpv first plays out its audio buffer (some 450 ms)
     // before it takes a command, and a key must not wait for that. Until the reply names the
     // new file's playlist entry no file is current, so the end of the file it replaces, and
     // any event still queued for earlier files, is never reported. Replacing also empties
     // mpv's playlist, so nothing waits to follow.
-    Command(Args, FRequest + 1);
+    LoadReplacing(Path, From, StartPaused);
     ++FRequest;
     ++FGiven;
     QueueReset();
@@ -364,7 +386,39 @@ void TMediaPlayer::SetFileName(const std::string& FileName) {
     FFileName = FileName;
     FPositionSeconds = -1;
     FDuration = 0;
+    FStartSeconds = From;
+    if (StartPaused)
+        NotePaused(true);
+    SetPositionBase(From);
     emit Changed();
+}
+
+void TMediaPlayer::LoadReplacing(const std::string& Path, double StartSeconds, bool StartPaused) {
+    // By the arguments' names: later mpv versions put another one before the options.
+    const std::string StartText = SecondsText(StartSeconds);
+    char StartKey[] = "start", PauseKey[] = "pause";
+    char* OptionKeys[] = {StartKey, PauseKey};
+    mpv_node OptionValues[] = {StringNode(StartText.c_str()), StringNode("yes")};
+    // They hold for this file alone: mpv sets them back once it ends.
+    mpv_node_list Options{StartPaused ? 2 : 1, OptionValues, OptionKeys};
+    mpv_node OptionsNode{};
+    OptionsNode.format = MPV_FORMAT_NODE_MAP;
+    OptionsNode.u.list = &Options;
+
+    char NameKey[] = "name", UrlKey[] = "url", FlagsKey[] = "flags", OptionsKey[] = "options";
+    char* Keys[] = {NameKey, UrlKey, FlagsKey, OptionsKey};
+    mpv_node Values[] = {StringNode("loadfile"), StringNode(Path.c_str()), StringNode("replace"),
+                         OptionsNode};
+    const bool WithOptions = StartSeconds > 0 || StartPaused;
+    mpv_node_list Arguments{WithOptions ? 4 : 3, Values, Keys};
+    mpv_node Load{};
+    Load.format = MPV_FORMAT_NODE_MAP;
+    Load.u.list = &Arguments;
+    if (FInFlight >= MaxInFlight)
+        throw EPlayerError("The media player is busy");
+    if (const int Error = Mpv().CommandNodeAsync(FMpv, FRequest + 1, &Load); Error < 0)
+        throw EPlayerError(Mpv().ErrorString(Error));
+    ++FInFlight;
 }
 
 void TMediaPlayer::SetNextFileName(const std::string& FileName) {
@@ -688,7 +742,9 @@ void TMediaPlayer::DrainEvents() {
                 FStartedEntry = FLoadedEntry;
                 if (!FSounding && FCurrentEntry >= 0 && FLoadedEntry == FCurrentEntry) {
                     FSounding = true;
-                    SetPositionBase(std::max(0, FPositionSeconds));
+                    // A file begun part-way lands between whole seconds: mpv is asked once
+                    // where, so that a paused start does not read a second early.
+                    SetPositionBase(FStartSeconds > 0 ? Position() : std::max(0, FPositionSeconds));
                     Changes = true;
                 }
                 if (FSeekPending) {
@@ -705,12 +761,16 @@ void TMediaPlayer::DrainEvents() {
                 Changes = true;
                 switch (Reply) {
                 case obTimePos: {
-                    const double Estimate = EstimatedPosition();
+                    // Before the file's first whole second the base is where it began.
+                    const double Estimate =
+                        FPositionSeconds < 0 ? FBaseSeconds : EstimatedPosition();
                     FPositionSeconds = HasValue ? static_cast<int>(KnownSeconds(Number)) : -1;
                     // The whole seconds come late and, around a seek, stale: only an estimate
-                    // they plainly contradict (a stall, a jump) is set anew from them.
-                    if (std::abs(Estimate - std::max(0, FPositionSeconds)) >= 1)
-                        SetPositionBase(std::max(0, FPositionSeconds));
+                    // they plainly contradict (a stall, a jump) is set anew from them. mpv cuts
+                    // them down, so a position a hair short of a second reads as the one before.
+                    const int Whole = std::max(0, FPositionSeconds);
+                    if (Estimate <= Whole - 1 || Estimate >= Whole + 1 + WholeSecondSlack)
+                        SetPositionBase(Whole);
                     break;
                 }
                 case obDuration:

@@ -55,9 +55,11 @@ public:
     Q_INVOKABLE void StartInBackground();
     bool Started() const { return FMpv != nullptr; }
 
-    /// Plays a local file (a path, never read as a URL, a protocol or an option). Throws
-    /// EPlayerError when the player cannot start or refuses it.
-    void SetFileName(const std::string& FileName);
+    /// Plays a local file (a path, never read as a URL, a protocol or an option), from
+    /// StartSeconds on (0, a negative or an unknown time: from its start), paused at once when
+    /// StartPaused. Throws EPlayerError when the player cannot start or refuses it.
+    void SetFileName(const std::string& FileName, double StartSeconds = 0,
+                     bool StartPaused = false);
     /// The file that follows the one playing when it ends by itself; empty for none. mpv's
     /// playlist follows it one command at a time, ending at the file asked for last. Throws
     /// EPlayerError when the player refuses it.
@@ -131,6 +133,7 @@ private:
     void Adopt(mpv_handle* Handle);
     void ChangeState(int NewState);
     void Command(const char* const* Args, std::uint64_t ReplyId = 0, bool Limited = true);
+    void LoadReplacing(const std::string& Path, double StartSeconds, bool StartPaused);
     void SendStop();
     void QueueReset();
     void QueueReplied(std::int64_t Entry);
@@ -180,6 +183,7 @@ private:
     int FState = psStopped;
     int FPositionSeconds = -1;
     double FDuration = 0;
+    double FStartSeconds = 0; // where the current file was asked to begin
     int FVolume = 100;
     int FVolumeMax = 130; // mpv's own default, until it tells
     int FInFlight = 0;    // commands sent whose reply has not been drained yet

@@ -337,6 +337,49 @@ TEST_F(MediaPlayerTest, QueueEndsAtTheFileAskedForLast) {
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
+// A song resumed where it was: it begins at the time asked for (an unknown or negative time
+// from its start), paused when asked, and runs on from there once resumed.
+TEST_F(MediaPlayerTest, StartsAtThePositionAskedFor) {
+    const struct {
+        double Start;
+        bool Paused;
+        double Expected;
+    } Cases[] = {
+        {2.5, false, 2.5},
+        {3, true, 3},
+        {0, true, 0},
+        {-1, false, 0},
+        {std::numeric_limits<double>::quiet_NaN(), false, 0},
+        {std::numeric_limits<double>::infinity(), false, 0},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(testing::Message() << Case.Start << (Case.Paused ? " paused" : ""));
+        NewPlayer().SetFileName(Songs->Long, Case.Start, Case.Paused);
+        EXPECT_EQ(Player->Paused(), Case.Paused);
+        ASSERT_TRUE(WaitForChanges(1));
+        ASSERT_TRUE(WaitFor([&] { return Player->PositionSeconds() >= 0; }));
+        // An MP3 is seeked by its bit rate: within a frame or so of the time.
+        const double Begun = Player->Position();
+        EXPECT_GE(Begun, Case.Expected - 0.1);
+        EXPECT_LT(Begun, Case.Expected + (Case.Paused ? 0.1 : 1.0));
+        EXPECT_EQ(Player->MpvProperty("pause"), Case.Paused ? "yes" : "no");
+        if (Case.Paused) {
+            Settle(300);
+            EXPECT_NEAR(Player->Position(), Begun, 0.05);
+            EXPECT_NEAR(Player->EstimatedPosition(), Begun, 0.05);
+            Player->SetPaused(false);
+            EXPECT_TRUE(WaitFor([&] { return Player->Position() > Begun + 0.3; }));
+        }
+        Changes.clear();
+    }
+    // A file given after a paused start plays, and from its start.
+    Player->SetFileName(Songs->Long);
+    ASSERT_TRUE(WaitFor([&] { return Player->PositionSeconds() >= 0; }));
+    EXPECT_FALSE(Player->Paused());
+    EXPECT_LT(Player->Position(), 1.0);
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 // Whether this process holds File open.
 bool IsOpen(const std::string& File) {
     const QString Target = QFileInfo(QString::fromStdString(File)).canonicalFilePath();
