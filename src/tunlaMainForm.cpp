@@ -381,6 +381,9 @@ void TfrmTunlaMainForm::MediaKeyPress(QObject*, TMediaKey Key) {
     case TMediaKey::Mute:
         ChangeVolume(0, true);
         break;
+    case TMediaKey::Shuffle:
+    case TMediaKey::Repeat:
+        break;
     case TMediaKey::None:
         break;
     }

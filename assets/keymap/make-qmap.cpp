@@ -171,7 +171,7 @@ void MediaKeys() {
 }
 
 // The keys it lacks: the CD-player codes HDMI-CEC and many IR maps send, the song keys, the
-// kernel's own Media Center map's Skip and Replay, and a remote's OK and Back.
+// kernel's own Media Center map's Skip and Replay, a remote's OK and Back, shuffle and repeat.
 void RemoteKeys() {
     Key(KEY_PLAYCD, Qt::Key_MediaPlay);
     Key(KEY_PAUSECD, Qt::Key_MediaPause);
@@ -182,6 +182,8 @@ void RemoteKeys() {
     Key(KEY_PREVIOUS, Qt::Key_MediaPrevious);
     Key(KEY_OK, Qt::Key_Select);
     Key(KEY_BACK, Qt::Key_Back);
+    Key(KEY_SHUFFLE, Qt::Key_AudioRandomPlay);
+    Key(KEY_MEDIA_REPEAT, Qt::Key_AudioRepeat);
 }
 
 } // namespace

@@ -70,6 +70,14 @@ TMediaKey MediaKeyOf(const QKeyEvent& Event) {
         return TMediaKey::VolumeDown;
     case Qt::Key_VolumeMute:
         return TMediaKey::Mute;
+    case Qt::Key_AudioRandomPlay:
+    // Under X only key codes up to 255 arrive, and X names no key for repeat: remotes send F7
+    // and F8 there.
+    case Qt::Key_F7:
+        return TMediaKey::Shuffle;
+    case Qt::Key_AudioRepeat:
+    case Qt::Key_F8:
+        return TMediaKey::Repeat;
     default:
         return TMediaKey::None;
     }

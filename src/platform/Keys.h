@@ -31,6 +31,8 @@ enum class TMediaKey {
     VolumeUp,
     VolumeDown,
     Mute,
+    Shuffle,
+    Repeat,
 };
 
 /// The modifier keys held.

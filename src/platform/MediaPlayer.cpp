@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +29,7 @@ struct TMpvApi {
     decltype(&mpv_set_option_string) SetOptionString;
     decltype(&mpv_set_wakeup_callback) SetWakeupCallback;
     decltype(&mpv_command_async) CommandAsync;
+    decltype(&mpv_command_node_async) CommandNodeAsync;
     decltype(&mpv_observe_property) ObserveProperty;
     decltype(&mpv_wait_event) WaitEvent;
     decltype(&mpv_get_property_string) GetPropertyString;
@@ -55,6 +57,7 @@ const TMpvApi& Mpv() {
         Load(Loaded.SetOptionString, "mpv_set_option_string");
         Load(Loaded.SetWakeupCallback, "mpv_set_wakeup_callback");
         Load(Loaded.CommandAsync, "mpv_command_async");
+        Load(Loaded.CommandNodeAsync, "mpv_command_node_async");
         Load(Loaded.ObserveProperty, "mpv_observe_property");
         Load(Loaded.WaitEvent, "mpv_wait_event");
         Load(Loaded.GetPropertyString, "mpv_get_property_string");
@@ -166,14 +169,38 @@ std::string LocalPath(const std::string& FileName) {
     return FileName.empty() || FileName.front() == '/' ? FileName : "./" + FileName;
 }
 
-// Replies to the loadfiles that append carry this bit; other commands' replies carry 0.
+// Replies to the queue's commands (a clear, an append) carry this bit; replies to the loadfiles
+// that replace carry their request number, those to property changes 0.
 constexpr std::uint64_t QueueReply = std::uint64_t{1} << 62;
 
 // Replies to seeks carry this bit.
 constexpr std::uint64_t SeekReply = std::uint64_t{1} << 61;
 
+// Replies to stops carry this bit.
+constexpr std::uint64_t StopReply = std::uint64_t{1} << 60;
+
+constexpr std::uint64_t ReplyFlags = QueueReply | SeekReply | StopReply;
+
+// Whatever the locale: mpv reads numbers as "C" writes them.
+std::string SecondsText(double Seconds) {
+    char Text[32];
+    const auto Result =
+        std::to_chars(Text, Text + sizeof Text, Seconds, std::chars_format::fixed, 3);
+    return std::string(Text, Result.ptr);
+}
+
+mpv_node StringNode(const char* Text) {
+    mpv_node Node{};
+    Node.format = MPV_FORMAT_STRING;
+    Node.u.string = const_cast<char*>(Text);
+    return Node;
+}
+
 // Far below the thousand events mpv's queue holds.
 constexpr int MaxInFlight = 200;
+
+// How far past a whole second mpv reports the position may be without contradicting it.
+constexpr double WholeSecondSlack = 0.05;
 
 // How long keys must pause before libmpv loads.
 constexpr int StartPauseMs = 400;
@@ -304,10 +331,11 @@ void TMediaPlayer::StartWhenIdle() {
     StartInBackground();
 }
 
-void TMediaPlayer::Command(const char* const* Args, std::uint64_t ReplyId) {
+void TMediaPlayer::Command(const char* const* Args, std::uint64_t ReplyId, bool Limited) {
     // mpv queues a reply to every command; while its queue is full it refuses them all, so a
-    // flood (a bus client that does not wait) is turned away here, well before.
-    if (FInFlight >= MaxInFlight)
+    // flood (a bus client that does not wait) is turned away here, well before. The queue's
+    // next step is never turned away: there is one at a time.
+    if (Limited && FInFlight >= MaxInFlight)
         throw EPlayerError("The media player is busy");
     if (const int Error = Mpv().CommandAsync(FMpv, ReplyId, const_cast<const char**>(Args));
         Error < 0)
@@ -320,11 +348,13 @@ void TMediaPlayer::SetProperty(const char* Name, const std::string& Value) {
     Command(Args);
 }
 
-void TMediaPlayer::SetFileName(const std::string& FileName) {
-    if (FFollowing && FileName == FFollowing->Name) {
+void TMediaPlayer::SetFileName(const std::string& FileName, double StartSeconds, bool StartPaused) {
+    const double From = KnownSeconds(StartSeconds);
+    if (FFollowing && FileName == FFollowing->Name && From == 0 && !StartPaused) {
         // The song that follows has begun on its own: it is the one asked for, so it plays on.
         FCurrentEntry = FFollowing->Entry;
         FFollowing.reset();
+        FStartSeconds = 0;
         FHasFile = true;
         FSounding = true;
         FFileName = FileName;
@@ -336,50 +366,130 @@ void TMediaPlayer::SetFileName(const std::string& FileName) {
     }
     const std::string Path = LocalPath(FileName);
     Start();
-    if (FPaused)
+    if (FPaused && !StartPaused)
         SetProperty("pause", "no");
-    const char* Args[] = {"loadfile", Path.c_str(), "replace", nullptr};
     // Asynchronous: at the end of a song mpv first plays out its audio buffer (some 450 ms)
     // before it takes a command, and a key must not wait for that. Until the reply names the
     // new file's playlist entry no file is current, so the end of the file it replaces, and
     // any event still queued for earlier files, is never reported. Replacing also empties
     // mpv's playlist, so nothing waits to follow.
-    Command(Args, FRequest + 1);
+    LoadReplacing(Path, From, StartPaused);
     ++FRequest;
     ++FGiven;
+    QueueReset();
     FCurrentEntry = -1;
     FFollowing.reset();
-    FQueued.reset();
+    FNext.clear();
     FPendingSeek.reset();
     FHasFile = true;
     FSounding = false;
     FFileName = FileName;
     FPositionSeconds = -1;
     FDuration = 0;
+    FStartSeconds = From;
+    if (StartPaused)
+        NotePaused(true);
+    SetPositionBase(From);
     emit Changed();
 }
 
+void TMediaPlayer::LoadReplacing(const std::string& Path, double StartSeconds, bool StartPaused) {
+    // By the arguments' names: later mpv versions put another one before the options.
+    const std::string StartText = SecondsText(StartSeconds);
+    char StartKey[] = "start", PauseKey[] = "pause";
+    char* OptionKeys[] = {StartKey, PauseKey};
+    mpv_node OptionValues[] = {StringNode(StartText.c_str()), StringNode("yes")};
+    // They hold for this file alone: mpv sets them back once it ends.
+    mpv_node_list Options{StartPaused ? 2 : 1, OptionValues, OptionKeys};
+    mpv_node OptionsNode{};
+    OptionsNode.format = MPV_FORMAT_NODE_MAP;
+    OptionsNode.u.list = &Options;
+
+    char NameKey[] = "name", UrlKey[] = "url", FlagsKey[] = "flags", OptionsKey[] = "options";
+    char* Keys[] = {NameKey, UrlKey, FlagsKey, OptionsKey};
+    mpv_node Values[] = {StringNode("loadfile"), StringNode(Path.c_str()), StringNode("replace"),
+                         OptionsNode};
+    const bool WithOptions = StartSeconds > 0 || StartPaused;
+    mpv_node_list Arguments{WithOptions ? 4 : 3, Values, Keys};
+    mpv_node Load{};
+    Load.format = MPV_FORMAT_NODE_MAP;
+    Load.u.list = &Arguments;
+    if (FInFlight >= MaxInFlight)
+        throw EPlayerError("The media player is busy");
+    if (const int Error = Mpv().CommandNodeAsync(FMpv, FRequest + 1, &Load); Error < 0)
+        throw EPlayerError(Mpv().ErrorString(Error));
+    ++FInFlight;
+}
+
 void TMediaPlayer::SetNextFileName(const std::string& FileName) {
-    if (FileName == NextFileName())
+    if (FileName == FNext)
         return;
     // Nothing plays, so nothing can follow; the next file given replaces whatever waits.
     if (!FHasFile || !FMpv)
         return;
-    // Everything but the file playing goes; mpv keeps that one even while it moves on to it.
-    const char* Clear[] = {"playlist-clear", nullptr};
-    Command(Clear);
-    FQueued.reset();
-    if (FileName.empty())
-        return;
-    const std::string Path = LocalPath(FileName);
-    const char* Args[] = {"loadfile", Path.c_str(), "append", nullptr};
-    Command(Args, QueueReply | ++FQueueRequest);
-    FQueued = TQueued{FileName, FQueueRequest, -1};
+    const std::string Before = FNext;
+    FNext = FileName;
+    try {
+        Reconcile();
+    } catch (...) {
+        FNext = Before;
+        throw;
+    }
 }
 
-const std::string& TMediaPlayer::NextFileName() const {
+void TMediaPlayer::Reconcile() {
+    if (!FMpv || FQueueCommand != qcNone || FResetsInFlight > 0)
+        return;
     static const std::string None;
-    return FQueued ? FQueued->Name : None;
+    const std::string& Wanted = FHasFile ? FNext : None;
+    if (!FQueueUnknown && (FQueued ? FQueued->Name == Wanted : Wanted.empty()))
+        return;
+    if (FQueueUnknown || FQueued) {
+        // Everything but the file playing goes; mpv keeps that one even while it moves on to it.
+        const char* Clear[] = {"playlist-clear", nullptr};
+        Command(Clear, QueueReply, false);
+        FQueueCommand = qcClear;
+        return;
+    }
+    const std::string Path = LocalPath(Wanted);
+    const char* Args[] = {"loadfile", Path.c_str(), "append", nullptr};
+    Command(Args, QueueReply, false);
+    FQueueCommand = qcAppend;
+    FAppending = Wanted;
+}
+
+void TMediaPlayer::QueueReplied(std::int64_t Entry) {
+    const TQueueCommand Done = FQueueCommand;
+    FQueueCommand = qcNone;
+    if (FQueueStale) {
+        // A replace or stop sent after it may have run before it.
+        FQueueStale = false;
+        FQueueUnknown = true;
+        FQueued.reset();
+    } else if (Done == qcClear) {
+        FQueueUnknown = false;
+        FQueued.reset();
+    } else if (Done == qcAppend) {
+        // A refused file to follow leaves nothing waiting, and is not sent again.
+        FQueued = TQueued{FAppending, Entry};
+    }
+    Reconcile();
+}
+
+void TMediaPlayer::QueueReset() {
+    // Sent: once it runs, mpv's playlist holds nothing behind the current file, unless a queue
+    // command still on its way runs after it.
+    ++FResetsInFlight;
+    FQueued.reset();
+    if (FQueueCommand != qcNone)
+        FQueueStale = true;
+    FQueueUnknown = FQueueCommand != qcNone;
+}
+
+void TMediaPlayer::SendStop() {
+    const char* Args[] = {"stop", nullptr};
+    Command(Args, StopReply, false);
+    QueueReset();
 }
 
 void TMediaPlayer::SetPaused(bool Value) {
@@ -393,8 +503,7 @@ void TMediaPlayer::SetPaused(bool Value) {
 void TMediaPlayer::Stop() {
     if (!FHasFile)
         return;
-    const char* Args[] = {"stop", nullptr};
-    Command(Args);
+    SendStop();
     EndCurrent();
     FFollowing.reset();
     FState = psStopped; // not an end: nothing is reported
@@ -498,7 +607,7 @@ void TMediaPlayer::EndCurrent() {
     FCurrentEntry = -1;
     FHasFile = false;
     FSounding = false;
-    FQueued.reset();
+    FNext.clear();
     FPositionSeconds = -1;
     FDuration = 0;
 }
@@ -550,17 +659,28 @@ void TMediaPlayer::DrainEvents() {
                     SendPendingSeek();
                     break;
                 }
-                if (Reply != 0 && Reply == (QueueReply | FQueueRequest)) {
-                    // A refused file to follow leaves nothing waiting.
-                    if (FQueued && FQueued->Request == FQueueRequest)
-                        FQueued->Entry = Entry;
+                if (Reply == QueueReply) {
+                    QueueReplied(Entry);
                     break;
                 }
-                if (Reply == 0 || Reply != FRequest)
-                    break; // another command, or a loadfile that a later one has replaced
+                if (Reply == StopReply) {
+                    --FResetsInFlight;
+                    Reconcile();
+                    break;
+                }
+                if (Reply == 0 || (Reply & ReplyFlags) != 0)
+                    break; // a property set
+                --FResetsInFlight;
+                if (Reply != FRequest) {
+                    Reconcile();
+                    break; // a loadfile that a later one has replaced
+                }
                 FCurrentEntry = Entry;
                 if (Entry < 0) {
-                    // Refused: nothing plays, and it is reported as a failure, not an end.
+                    // Refused: nothing plays, and it is reported as a failure, not an end. It
+                    // may not have emptied the playlist.
+                    FQueueUnknown = true;
+                    FQueued.reset();
                     FState = psStopped;
                     EndCurrent();
                     Changes = true;
@@ -569,6 +689,7 @@ void TMediaPlayer::DrainEvents() {
                     FSounding = FStartedEntry == Entry;
                     ChangeState(psPlaying);
                 }
+                Reconcile();
                 break;
             case MPV_EVENT_START_FILE:
                 FLoadingEntry = Entry;
@@ -583,39 +704,47 @@ void TMediaPlayer::DrainEvents() {
                 if (Entry != FCurrentEntry || Entry < 0)
                     break; // the file a new one replaced, or a stale event of an earlier one
                 Changes = true;
-                if (Reason == MPV_END_FILE_REASON_EOF) {
-                    // mpv goes on by itself to what waited in its playlist; the end report
-                    // decides whether that stays (it is asked for), goes (another file is
-                    // asked for), or is stopped (nothing is).
-                    const bool Waited = FQueued.has_value();
-                    if (FQueued && FQueued->Entry >= 0)
-                        FFollowing = FQueued;
-                    EndCurrent();
-                    const std::uint64_t Given = FGiven;
-                    ChangeState(psStopped);
-                    FFollowing.reset();
-                    if (Waited && FGiven == Given) {
-                        const char* Args[] = {"stop", nullptr};
-                        Command(Args);
+                {
+                    // Whether mpv may go on by itself to a file of its playlist; only one it
+                    // is known to hold, with no queue command under way, can be adopted.
+                    const bool Settled = FQueueCommand == qcNone && !FQueueUnknown;
+                    const bool Waited = !Settled || (FQueued && FQueued->Entry >= 0);
+                    const std::optional<TQueued> Known =
+                        Settled && FQueued && FQueued->Entry >= 0 ? FQueued : std::nullopt;
+                    // Whatever waited has begun, or nothing did: behind it nothing is known.
+                    FQueued.reset();
+                    if (FQueueCommand != qcNone) {
+                        FQueueStale = true;
+                        FQueueUnknown = true;
                     }
-                } else {
-                    // An error is no end: what waited does not follow by itself, and the
-                    // failure report's target decides what does.
-                    const bool Waited = FQueued.has_value();
                     EndCurrent();
-                    FState = psStopped;
-                    if (Waited) {
-                        const char* Args[] = {"stop", nullptr};
-                        Command(Args);
+                    if (Reason == MPV_END_FILE_REASON_EOF) {
+                        // mpv goes on by itself to what waited in its playlist; the end report
+                        // decides whether that stays (it is asked for), goes (another file is
+                        // asked for), or is stopped (nothing is).
+                        FFollowing = Known;
+                        const std::uint64_t Given = FGiven;
+                        ChangeState(psStopped);
+                        FFollowing.reset();
+                        if (Waited && FGiven == Given)
+                            SendStop();
+                    } else {
+                        // An error is no end: what waited does not follow by itself, and the
+                        // failure report's target decides what does.
+                        FState = psStopped;
+                        if (Waited)
+                            SendStop();
+                        ReportError();
                     }
-                    ReportError();
                 }
                 break;
             case MPV_EVENT_PLAYBACK_RESTART:
                 FStartedEntry = FLoadedEntry;
                 if (!FSounding && FCurrentEntry >= 0 && FLoadedEntry == FCurrentEntry) {
                     FSounding = true;
-                    SetPositionBase(std::max(0, FPositionSeconds));
+                    // A file begun part-way lands between whole seconds: mpv is asked once
+                    // where, so that a paused start does not read a second early.
+                    SetPositionBase(FStartSeconds > 0 ? Position() : std::max(0, FPositionSeconds));
                     Changes = true;
                 }
                 if (FSeekPending) {
@@ -632,12 +761,16 @@ void TMediaPlayer::DrainEvents() {
                 Changes = true;
                 switch (Reply) {
                 case obTimePos: {
-                    const double Estimate = EstimatedPosition();
+                    // Before the file's first whole second the base is where it began.
+                    const double Estimate =
+                        FPositionSeconds < 0 ? FBaseSeconds : EstimatedPosition();
                     FPositionSeconds = HasValue ? static_cast<int>(KnownSeconds(Number)) : -1;
                     // The whole seconds come late and, around a seek, stale: only an estimate
-                    // they plainly contradict (a stall, a jump) is set anew from them.
-                    if (std::abs(Estimate - std::max(0, FPositionSeconds)) >= 1)
-                        SetPositionBase(std::max(0, FPositionSeconds));
+                    // they plainly contradict (a stall, a jump) is set anew from them. mpv cuts
+                    // them down, so a position a hair short of a second reads as the one before.
+                    const int Whole = std::max(0, FPositionSeconds);
+                    if (Estimate <= Whole - 1 || Estimate >= Whole + 1 + WholeSecondSlack)
+                        SetPositionBase(Whole);
                     break;
                 }
                 case obDuration:

@@ -55,13 +55,17 @@ public:
     Q_INVOKABLE void StartInBackground();
     bool Started() const { return FMpv != nullptr; }
 
-    /// Plays a local file (a path, never read as a URL, a protocol or an option). Throws
-    /// EPlayerError when the player cannot start or refuses it.
-    void SetFileName(const std::string& FileName);
-    /// The file that follows the one playing when it ends by itself; empty for none. Throws
+    /// Plays a local file (a path, never read as a URL, a protocol or an option), from
+    /// StartSeconds on (0, a negative or an unknown time: from its start), paused at once when
+    /// StartPaused. Throws EPlayerError when the player cannot start or refuses it.
+    void SetFileName(const std::string& FileName, double StartSeconds = 0,
+                     bool StartPaused = false);
+    /// The file that follows the one playing when it ends by itself; empty for none. mpv's
+    /// playlist follows it one command at a time, ending at the file asked for last. Throws
     /// EPlayerError when the player refuses it.
     void SetNextFileName(const std::string& FileName);
-    const std::string& NextFileName() const;
+    /// The file asked to follow, whether or not mpv's playlist holds it yet.
+    const std::string& NextFileName() const { return FNext; }
 
     int PlayState() const { return FState; }
     /// Whether a file is current: loading, playing or paused.
@@ -128,7 +132,12 @@ private:
     Q_INVOKABLE void BackgroundStartDone();
     void Adopt(mpv_handle* Handle);
     void ChangeState(int NewState);
-    void Command(const char* const* Args, std::uint64_t ReplyId = 0);
+    void Command(const char* const* Args, std::uint64_t ReplyId = 0, bool Limited = true);
+    void LoadReplacing(const std::string& Path, double StartSeconds, bool StartPaused);
+    void SendStop();
+    void QueueReset();
+    void QueueReplied(std::int64_t Entry);
+    void Reconcile();
     void SetProperty(const char* Name, const std::string& Value);
     void Seek(double Seconds, bool Absolute);
     void SendPendingSeek();
@@ -137,12 +146,12 @@ private:
     void EndCurrent();
     void ReportError();
 
-    /// A file given to follow, and its playlist entry once mpv has named it.
+    /// A file in mpv's playlist behind the current one, and its entry there (-1: refused).
     struct TQueued {
         std::string Name;
-        std::uint64_t Request = 0;
         std::int64_t Entry = -1;
     };
+    enum TQueueCommand { qcNone, qcClear, qcAppend };
 
     mpv_handle* FMpv = nullptr;
     std::future<mpv_handle*> FStarting;
@@ -152,10 +161,19 @@ private:
     std::int64_t FLoadedEntry = -1;  // the entry of mpv's last file-loaded event
     std::int64_t FStartedEntry = -1; // the loaded entry at mpv's last playback start
     std::uint64_t FRequest = 0;      // the last loadfile sent that replaces
-    std::uint64_t FQueueRequest = 0; // the last loadfile sent that appends
     std::uint64_t FGiven = 0;
     std::string FFileName;
-    std::optional<TQueued> FQueued;    // waits in mpv's playlist behind the current file
+    std::string FNext; // asked to follow the current file
+    // mpv's playlist behind the current file, as the replies have told: FQueued, or nothing, or
+    // unknown (a queue command that may have run after a replace or stop sent later).
+    std::optional<TQueued> FQueued;
+    bool FQueueUnknown = false;
+    // Asynchronous commands may run in any order, so the queue changes one command at a time,
+    // and only once every replace and stop sent has been answered.
+    TQueueCommand FQueueCommand = qcNone;
+    std::string FAppending;   // the file of the append under way
+    bool FQueueStale = false; // a replace or stop went out after the queue command under way
+    int FResetsInFlight = 0;  // replaces and stops sent, not yet answered
     std::optional<TQueued> FFollowing; // started by itself; the end report decides its fate
     bool FHasFile = false;
     bool FPaused = false;
@@ -165,6 +183,7 @@ private:
     int FState = psStopped;
     int FPositionSeconds = -1;
     double FDuration = 0;
+    double FStartSeconds = 0; // where the current file was asked to begin
     int FVolume = 100;
     int FVolumeMax = 130; // mpv's own default, until it tells
     int FInFlight = 0;    // commands sent whose reply has not been drained yet

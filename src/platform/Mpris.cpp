@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -76,6 +77,26 @@ QString StatusName(TMprisState::TStatus Status) {
         break;
     }
     return QStringLiteral("Stopped");
+}
+
+QString LoopName(TMprisState::TLoop Loop) {
+    switch (Loop) {
+    case TMprisState::LoopTrack:
+        return QStringLiteral("Track");
+    case TMprisState::LoopPlaylist:
+        return QStringLiteral("Playlist");
+    case TMprisState::LoopNone:
+        break;
+    }
+    return QStringLiteral("None");
+}
+
+std::optional<TMprisState::TLoop> LoopOf(const QString& Name) {
+    for (const auto Loop :
+         {TMprisState::LoopNone, TMprisState::LoopTrack, TMprisState::LoopPlaylist})
+        if (Name == LoopName(Loop))
+            return Loop;
+    return std::nullopt;
 }
 
 QVariantMap Metadata(const TMprisState& State) {
@@ -149,6 +170,8 @@ class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
     Q_PROPERTY(qlonglong Position READ Position)
     Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
+    Q_PROPERTY(bool Shuffle READ Shuffle WRITE SetShuffle)
+    Q_PROPERTY(QString LoopStatus READ LoopStatus WRITE SetLoopStatus)
     Q_PROPERTY(bool CanGoNext READ CanGoNext)
     Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
     Q_PROPERTY(bool CanPlay READ CanPlay)
@@ -170,6 +193,17 @@ public:
     void SetVolume(double Volume) {
         if (!std::isnan(Volume))
             Answer([&] { FHandler->MprisSetVolume(ClampVolume(Volume, State())); });
+    }
+    bool Shuffle() const { return State().Shuffle; }
+    void SetShuffle(bool Shuffle) {
+        Answer([&] { FHandler->MprisSetShuffle(Shuffle); });
+    }
+    QString LoopStatus() const { return LoopName(State().Loop); }
+    // A name the interface does not know changes nothing. (Qt answers a property set itself:
+    // a setter has no way to send an error back.)
+    void SetLoopStatus(const QString& Name) {
+        if (const std::optional<TMprisState::TLoop> Loop = LoopOf(Name))
+            Answer([&] { FHandler->MprisSetLoopStatus(*Loop); });
     }
     bool CanGoNext() const { return State().CanGoNext; }
     bool CanGoPrevious() const { return State().CanGoPrevious; }
@@ -323,6 +357,10 @@ void TMprisService::StateChanged() {
         Changed.insert(QStringLiteral("Metadata"), Metadata(Now));
     if (ClampVolume(Now.Volume, Now) != ClampVolume(FSent.Volume, FSent))
         Changed.insert(QStringLiteral("Volume"), ClampVolume(Now.Volume, Now));
+    if (Now.Shuffle != FSent.Shuffle)
+        Changed.insert(QStringLiteral("Shuffle"), Now.Shuffle);
+    if (Now.Loop != FSent.Loop)
+        Changed.insert(QStringLiteral("LoopStatus"), LoopName(Now.Loop));
     const std::pair<const char*, bool TMprisState::*> Flags[] = {
         {"CanGoNext", &TMprisState::CanGoNext},
         {"CanGoPrevious", &TMprisState::CanGoPrevious},

@@ -20,6 +20,10 @@ struct TMprisState {
     // SetPosition CanSeek. Stop always is.
     bool CanGoNext = false, CanGoPrevious = false, CanPlay = false, CanPause = false,
          CanSeek = false;
+    // The play modes: songs in a random order, and what follows the last one (or each).
+    bool Shuffle = false;
+    enum TLoop { LoopNone, LoopTrack, LoopPlaylist };
+    TLoop Loop = LoopNone;
 };
 
 /// What the bus may ask of the player; implemented by the main screen.
@@ -40,6 +44,9 @@ public:
     virtual void MprisSetPosition(std::uint64_t TrackNumber, std::int64_t PositionUs) = 0;
     /// Volume is within 0 .. the state's MaxVolume.
     virtual void MprisSetVolume(double Volume) = 0;
+    /// The play modes a client sets; a player without them ignores them.
+    virtual void MprisSetShuffle([[maybe_unused]] bool Shuffle) {}
+    virtual void MprisSetLoopStatus([[maybe_unused]] TMprisState::TLoop Loop) {}
 };
 
 class TMprisPlayerAdaptor;

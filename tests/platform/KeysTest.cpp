@@ -23,6 +23,44 @@ TEST(Keys, KeyboardAndRemoteKeysMapOntoTheScreensCodes) {
     }
 }
 
+// The play keys, as keyboards, remotes and X name them; under X a remote's shuffle and repeat
+// buttons arrive as F7 and F8. None of them is a key the screens see.
+TEST(Keys, PlayKeysWhateverSentThem) {
+    const struct {
+        Qt::Key Key;
+        TMediaKey Media;
+    } Cases[] = {
+        {Qt::Key_MediaTogglePlayPause, TMediaKey::PlayPause},
+        {Qt::Key_MediaPlay, TMediaKey::PlayPause},
+        {Qt::Key_MediaPause, TMediaKey::PlayPause},
+        {Qt::Key_Pause, TMediaKey::PlayPause},
+        {Qt::Key_MediaStop, TMediaKey::Stop},
+        {Qt::Key_Stop, TMediaKey::Stop},
+        {Qt::Key_MediaNext, TMediaKey::Next},
+        {Qt::Key_MediaPrevious, TMediaKey::Previous},
+        {Qt::Key_AudioForward, TMediaKey::Forward},
+        {Qt::Key_AudioRewind, TMediaKey::Rewind},
+        {Qt::Key_VolumeUp, TMediaKey::VolumeUp},
+        {Qt::Key_VolumeDown, TMediaKey::VolumeDown},
+        {Qt::Key_VolumeMute, TMediaKey::Mute},
+        {Qt::Key_AudioRandomPlay, TMediaKey::Shuffle},
+        {Qt::Key_F7, TMediaKey::Shuffle},
+        {Qt::Key_AudioRepeat, TMediaKey::Repeat},
+        {Qt::Key_F8, TMediaKey::Repeat},
+        {Qt::Key_F6, TMediaKey::None},
+        {Qt::Key_F9, TMediaKey::None},
+        {Qt::Key_Return, TMediaKey::None},
+        {Qt::Key_Escape, TMediaKey::None},
+    };
+    for (const auto& Case : Cases) {
+        const QKeyEvent Event(QEvent::KeyPress, Case.Key, Qt::NoModifier);
+        EXPECT_EQ(MediaKeyOf(Event), Case.Media) << Case.Key;
+        if (Case.Media != TMediaKey::None) {
+            EXPECT_EQ(KeyCodeOf(Event), 0) << Case.Key;
+        }
+    }
+}
+
 // A held key under X comes as pairs of a release and a press at one time; Qt flags only some.
 TEST(Keys, RepeatsOfAHeldKeyAreToldFromFreshPresses) {
     const struct {

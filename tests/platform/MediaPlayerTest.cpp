@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -251,6 +252,131 @@ TEST_F(MediaPlayerTest, QueuedFileFollowsOnlyWhenTheEndReportAsksForIt) {
         AfterChange = nullptr;
         Changes.clear();
     }
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// The files of mpv's playlist after the one playing: what would follow it.
+std::vector<std::string> Behind(const TMediaPlayer& Player) {
+    std::vector<std::string> Files;
+    const int Count = std::atoi(Player.MpvProperty("playlist-count").c_str());
+    const int Playing = std::atoi(Player.MpvProperty("playlist-pos").c_str());
+    for (int I = Playing + 1; I < Count; ++I)
+        Files.push_back(
+            Player.MpvProperty(("playlist/" + std::to_string(I) + "/filename").c_str()));
+    return Files;
+}
+
+// However fast the file to follow changes, mpv's playlist ends up holding exactly the last one
+// asked for, even where a replace went out while a queue change was on its way; and that file
+// is the one the end of the song plays, taken from the queue without loading it again.
+TEST_F(MediaPlayerTest, QueueEndsAtTheFileAskedForLast) {
+    const TTempDir Dir;
+    const std::string First = MakeSong(Dir.At("first.mp3"), 1.5);
+    const std::string A = Songs->Mp3, B = Songs->Wma, C = Songs->Short;
+    const struct {
+        const char* Title;
+        std::vector<std::string> Asked; // in a row, while the first file plays
+        bool ReplaceMidway;             // the first file given again after the first ask
+        std::vector<std::string> AskedAfter;
+    } Cases[] = {
+        {"in a row", {A, B, "", C, A, "", B, C}, false, {}},
+        {"emptied at last", {A, B, C, ""}, false, {}},
+        {"replaced while an append is on its way", {A}, true, {}},
+        {"replaced, then asked again", {A, B}, true, {C}},
+        {"replaced, then asked for the same", {A}, true, {A}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Title);
+        NewPlayer().SetFileName(Songs->Long);
+        ASSERT_TRUE(WaitForChanges(1));
+        std::string Last;
+        for (const std::string& Next : Case.Asked) {
+            Player->SetNextFileName(Next);
+            EXPECT_EQ(Player->NextFileName(), Next);
+            Last = Next;
+        }
+        if (Case.ReplaceMidway) {
+            Player->SetFileName(First);
+            EXPECT_EQ(Player->NextFileName(), "");
+            Last.clear();
+        } else {
+            Player->SetFileName(First);
+            for (const std::string& Next : Case.Asked)
+                Player->SetNextFileName(Next);
+        }
+        for (const std::string& Next : Case.AskedAfter) {
+            Player->SetNextFileName(Next);
+            Last = Next;
+        }
+        const std::vector<std::string> Expected =
+            Last.empty() ? std::vector<std::string>{} : std::vector<std::string>{Last};
+        EXPECT_TRUE(WaitFor([&] { return Behind(*Player) == Expected; }));
+        Settle(300);
+        EXPECT_EQ(Behind(*Player), Expected);
+        EXPECT_EQ(Player->NextFileName(), Last);
+
+        // The end report asks for what was asked to follow, as the album screen does.
+        const std::uint64_t Loads = Player->LoadCount();
+        AfterChange = [&](int, int NewState) {
+            if (NewState == TMediaPlayer::psStopped && Changes.size() == 2 && !Last.empty())
+                Player->SetFileName(Last);
+        };
+        ASSERT_TRUE(WaitForChanges(Last.empty() ? 2 : 3, 8000));
+        EXPECT_EQ(Player->LoadCount(), Loads);
+        if (!Last.empty()) {
+            EXPECT_EQ(Player->FileName(), Last);
+            EXPECT_EQ(Player->MpvProperty("path"), Last);
+        }
+        WaitForChanges(Last.empty() ? 2 : 4, 8000);
+        Settle(300);
+        EXPECT_EQ(Changes.size(), Last.empty() ? 2u : 4u);
+        EXPECT_TRUE(WaitFor([&] { return Player->MpvProperty("idle-active") == "yes"; }));
+        AfterChange = nullptr;
+        Changes.clear();
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// A song resumed where it was: it begins at the time asked for (an unknown or negative time
+// from its start), paused when asked, and runs on from there once resumed.
+TEST_F(MediaPlayerTest, StartsAtThePositionAskedFor) {
+    const struct {
+        double Start;
+        bool Paused;
+        double Expected;
+    } Cases[] = {
+        {2.5, false, 2.5},
+        {3, true, 3},
+        {0, true, 0},
+        {-1, false, 0},
+        {std::numeric_limits<double>::quiet_NaN(), false, 0},
+        {std::numeric_limits<double>::infinity(), false, 0},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(testing::Message() << Case.Start << (Case.Paused ? " paused" : ""));
+        NewPlayer().SetFileName(Songs->Long, Case.Start, Case.Paused);
+        EXPECT_EQ(Player->Paused(), Case.Paused);
+        ASSERT_TRUE(WaitForChanges(1));
+        ASSERT_TRUE(WaitFor([&] { return Player->PositionSeconds() >= 0; }));
+        // An MP3 is seeked by its bit rate: within a frame or so of the time.
+        const double Begun = Player->Position();
+        EXPECT_GE(Begun, Case.Expected - 0.1);
+        EXPECT_LT(Begun, Case.Expected + (Case.Paused ? 0.1 : 1.0));
+        EXPECT_EQ(Player->MpvProperty("pause"), Case.Paused ? "yes" : "no");
+        if (Case.Paused) {
+            Settle(300);
+            EXPECT_NEAR(Player->Position(), Begun, 0.05);
+            EXPECT_NEAR(Player->EstimatedPosition(), Begun, 0.05);
+            Player->SetPaused(false);
+            EXPECT_TRUE(WaitFor([&] { return Player->Position() > Begun + 0.3; }));
+        }
+        Changes.clear();
+    }
+    // A file given after a paused start plays, and from its start.
+    Player->SetFileName(Songs->Long);
+    ASSERT_TRUE(WaitFor([&] { return Player->PositionSeconds() >= 0; }));
+    EXPECT_FALSE(Player->Paused());
+    EXPECT_LT(Player->Position(), 1.0);
     EXPECT_TRUE(Errors.Texts.empty());
 }
 

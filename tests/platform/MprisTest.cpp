@@ -84,6 +84,12 @@ public:
     void MprisSetVolume(double Volume) override {
         Take("Volume " + QString::number(Volume).toStdString());
     }
+    void MprisSetShuffle(bool Shuffle) override {
+        Take(std::string("Shuffle ") + (Shuffle ? "on" : "off"));
+    }
+    void MprisSetLoopStatus(TMprisState::TLoop Loop) override {
+        Take("Loop " + std::to_string(Loop));
+    }
 
 private:
     void Take(const std::string& Call) {
@@ -249,9 +255,9 @@ TEST_F(MprisTest, PropertiesHaveTheInterfacesTypes) {
           "string \"xesam:artist\" variant array [ string \"Mot\xc3\xb6rhead\" ]",
           "string \"Position\" variant int64 12500000", "string \"Volume\" variant double 0.8",
           "string \"CanGoNext\" variant boolean true", "string \"CanSeek\" variant boolean true",
-          "string \"CanControl\" variant boolean true"})
+          "string \"CanControl\" variant boolean true", "string \"Shuffle\" variant boolean false",
+          "string \"LoopStatus\" variant string \"None\""})
         EXPECT_NE(Player.find(Expected), std::string::npos) << Expected << "\n" << Player;
-    EXPECT_EQ(Player.find("LoopStatus"), std::string::npos);
 
     // Qt's and GLib's proxies build their calls from the description.
     const std::string Description = DbusSend({"org.freedesktop.DBus.Introspectable.Introspect"});
@@ -262,6 +268,8 @@ TEST_F(MprisTest, PropertiesHaveTheInterfacesTypes) {
           "<signal name=\"Seeked\"> <arg name=\"Position\" type=\"x\" direction=\"out\"/>",
           "<property name=\"Metadata\" type=\"a{sv}\" access=\"read\">",
           "<property name=\"Volume\" type=\"d\" access=\"readwrite\"/>",
+          "<property name=\"Shuffle\" type=\"b\" access=\"readwrite\"/>",
+          "<property name=\"LoopStatus\" type=\"s\" access=\"readwrite\"/>",
           "<method name=\"OpenUri\"> <arg name=\"Uri\" type=\"s\" direction=\"in\"/>"})
         EXPECT_NE(Description.find(Expected), std::string::npos) << Expected << "\n" << Description;
 }
@@ -295,6 +303,55 @@ TEST_F(MprisTest, PlayerctlCommandsReachThePlayer) {
     }
     Player.State.Status = TMprisState::Paused; // a playing song's position is extrapolated
     EXPECT_EQ(PlayerctlOut({"position"}), "12.500000");
+}
+
+// The play modes read and set as a phone or playerctl does; a loop status the interface does not
+// name reaches the player not at all.
+TEST_F(MprisTest, ShuffleAndLoopStatusAreReadAndSet) {
+    const auto Service = MakeService();
+    ASSERT_TRUE(Service->Registered());
+    const struct {
+        bool Shuffle;
+        TMprisState::TLoop Loop;
+        const char *ShuffleShown, *LoopShown;
+    } States[] = {{false, TMprisState::LoopNone, "Off", "None"},
+                  {true, TMprisState::LoopTrack, "On", "Track"},
+                  {true, TMprisState::LoopPlaylist, "On", "Playlist"}};
+    for (const auto& State : States) {
+        Player.State.Shuffle = State.Shuffle;
+        Player.State.Loop = State.Loop;
+        EXPECT_EQ(PlayerctlOut({"shuffle"}), State.ShuffleShown);
+        EXPECT_EQ(PlayerctlOut({"loop"}), State.LoopShown);
+    }
+
+    const struct {
+        QStringList Args;
+        std::string Call;
+    } Sets[] = {
+        {{"shuffle", "Off"}, "Shuffle off"},    {{"shuffle", "On"}, "Shuffle on"},
+        {{"shuffle", "Toggle"}, "Shuffle off"}, // from the state's On
+        {{"loop", "None"}, "Loop 0"},           {{"loop", "Track"}, "Loop 1"},
+        {{"loop", "Playlist"}, "Loop 2"},
+    };
+    for (const auto& Set : Sets) {
+        Player.Calls.clear();
+        Playerctl(Set.Args);
+        EXPECT_EQ(Player.Calls, std::vector<std::string>{Set.Call})
+            << Set.Args.join(' ').toStdString();
+    }
+
+    Player.Calls.clear();
+    for (const char* Name : {"track", "Album", "", "Playlist "}) {
+        const TRun Run =
+            Client("dbus-send",
+                   {"--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.tunla",
+                    "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Set",
+                    "string:org.mpris.MediaPlayer2.Player", "string:LoopStatus",
+                    QString("variant:string:") + Name},
+                   ClientEnv());
+        EXPECT_EQ(Run.Err, "") << Name;
+    }
+    EXPECT_EQ(Player.Calls, std::vector<std::string>{});
 }
 
 // Above 1 is louder than the songs themselves: MPRIS allows it, up to what the player takes.
@@ -396,6 +453,12 @@ TEST_F(MprisTest, ChangesAndSeeksAreSignalled) {
         S.CanGoNext = false;
         S.CanPlay = false;
     });
+    Change([](TMprisState& S) { S.Shuffle = true; });
+    Change([](TMprisState& S) { S.Loop = TMprisState::LoopTrack; });
+    Change([](TMprisState& S) {
+        S.Shuffle = false;
+        S.Loop = TMprisState::LoopPlaylist;
+    });
     Service->Seeked(42'000'000);
 
     const std::vector<std::string> Expected = {
@@ -403,6 +466,9 @@ TEST_F(MprisTest, ChangesAndSeeksAreSignalled) {
         "org.mpris.MediaPlayer2.Player Metadata=03 Next",
         "org.mpris.MediaPlayer2.Player Volume=0.25",
         "org.mpris.MediaPlayer2.Player CanGoNext=false CanPlay=false",
+        "org.mpris.MediaPlayer2.Player Shuffle=true",
+        "org.mpris.MediaPlayer2.Player LoopStatus=Track",
+        "org.mpris.MediaPlayer2.Player LoopStatus=Playlist Shuffle=false",
     };
     EXPECT_TRUE(WaitFor([&] { return Watcher.Changes.size() >= Expected.size(); }));
     EXPECT_TRUE(WaitFor([&] { return !Watcher.Seeks.empty(); }));

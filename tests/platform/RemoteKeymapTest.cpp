@@ -115,6 +115,10 @@ TEST(RemoteKeymap, QtsEvdevReaderTurnsRemoteKeysIntoTheProgramsKeys) {
         {KEY_VOLUMEUP, Qt::Key_VolumeUp, TMediaKey::VolumeUp, 0},
         {KEY_VOLUMEDOWN, Qt::Key_VolumeDown, TMediaKey::VolumeDown, 0},
         {KEY_MUTE, Qt::Key_VolumeMute, TMediaKey::Mute, 0},
+        {KEY_SHUFFLE, Qt::Key_AudioRandomPlay, TMediaKey::Shuffle, 0},
+        {KEY_MEDIA_REPEAT, Qt::Key_AudioRepeat, TMediaKey::Repeat, 0},
+        {KEY_F7, Qt::Key_F7, TMediaKey::Shuffle, 0}, // what the remote maps send, for X
+        {KEY_F8, Qt::Key_F8, TMediaKey::Repeat, 0},
         {KEY_UP, Qt::Key_Up, TMediaKey::None, VK_UP},
         {KEY_DOWN, Qt::Key_Down, TMediaKey::None, VK_DOWN},
         {KEY_LEFT, Qt::Key_Left, TMediaKey::None, VK_LEFT},
