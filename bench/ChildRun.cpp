@@ -174,6 +174,7 @@ TChildSettings::TChildSettings(int Artists) {
 TChildEnv TChildSettings::Env() const {
     return {{"XDG_CONFIG_DIRS", FDir.At("config")},
             {"XDG_CONFIG_HOME", FDir.At("config")},
+            {"XDG_STATE_HOME", FDir.At("state")},
             {"XDG_RUNTIME_DIR", FDir.Path()}};
 }
 

@@ -53,7 +53,7 @@ private:
 class TChildSettings {
 public:
     explicit TChildSettings(int Artists);
-    /// XDG_CONFIG_DIRS, XDG_CONFIG_HOME and XDG_RUNTIME_DIR pointing here.
+    /// XDG_CONFIG_DIRS, XDG_CONFIG_HOME, XDG_STATE_HOME and XDG_RUNTIME_DIR pointing here.
     TChildEnv Env() const;
 
 private:

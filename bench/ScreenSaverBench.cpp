@@ -30,6 +30,7 @@ public:
     TChildEnv Env(const TXServer& X) const {
         return {{"XDG_CONFIG_DIRS", FDir.At("config")},
                 {"XDG_CONFIG_HOME", FDir.At("config")},
+                {"XDG_STATE_HOME", FDir.At("state")},
                 {"XDG_RUNTIME_DIR", FDir.Path()},
                 {"QT_QPA_PLATFORM", "xcb"},
                 {"DISPLAY", X.Display()}};

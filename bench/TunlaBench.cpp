@@ -337,6 +337,7 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "test data made in %.0f ms\n", NowMs() - Start);
     qputenv("XDG_CONFIG_DIRS", QByteArray::fromStdString(Data.Config));
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Data.Config));
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(Data.Config + "/state"));
 
     App.CreateForm(frmTunlaMainForm);
     App.CreateForm(frmAlbumList);

@@ -1,10 +1,14 @@
 #include "platform/Application.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // What the program keeps for a resume stays with this run, never in the user's home.
+    QTemporaryDir State;
+    qputenv("XDG_STATE_HOME", State.path().toLocal8Bit());
     ::testing::InitGoogleTest(&argc, argv);
     static char Name[] = "tunla";
     static char* Args[] = {Name, nullptr};

@@ -394,8 +394,12 @@ bool WalkToTheFirstAlbum() {
 TScreens::TScreens(const std::string& MusicRoot)
     : TScreens(std::optional<std::string>(SettingsFor(MusicRoot))) {}
 
-TScreens::TScreens(const std::optional<std::string>& Settings, const std::string& MpvConf)
-    : FOldDirs(qgetenv("XDG_CONFIG_DIRS")), FOldHome(qgetenv("XDG_CONFIG_HOME")) {
+TScreens::TScreens(const std::optional<std::string>& Settings, const std::string& MpvConf,
+                   const std::string& StateHome)
+    : FOldDirs(qgetenv("XDG_CONFIG_DIRS")), FOldHome(qgetenv("XDG_CONFIG_HOME")),
+      FOldState(qgetenv("XDG_STATE_HOME")) {
+    qputenv("XDG_STATE_HOME",
+            QByteArray::fromStdString(StateHome.empty() ? FConfig.At("state") : StateHome));
     if (Settings)
         FConfig.WriteFile("tunla/tunla.reg", *Settings);
     FConfig.WriteFile("tunla/mpv.conf", MpvConf);
@@ -417,6 +421,7 @@ TScreens::~TScreens() {
     frmArtistList = nullptr;
     qputenv("XDG_CONFIG_DIRS", FOldDirs);
     qputenv("XDG_CONFIG_HOME", FOldHome);
+    qputenv("XDG_STATE_HOME", FOldState);
 }
 
 TNullAudio::TNullAudio() : FOldHome(qgetenv("XDG_CONFIG_HOME")) {

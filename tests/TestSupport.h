@@ -145,17 +145,18 @@ bool WalkToTheFirstAlbum();
 class TScreens {
 public:
     explicit TScreens(const std::string& MusicRoot);
-    /// The same with a settings file of the caller's own text, or none at all, and the
-    /// player's mpv.conf.
+    /// The same with a settings file of the caller's own text, or none at all, the player's
+    /// mpv.conf, and the folder of the state kept for a resume (by default one of its own, so
+    /// that nothing of another test is resumed).
     explicit TScreens(const std::optional<std::string>& Settings,
-                      const std::string& MpvConf = "ao=null\n");
+                      const std::string& MpvConf = "ao=null\n", const std::string& StateHome = {});
     ~TScreens();
     TScreens(const TScreens&) = delete;
     TScreens& operator=(const TScreens&) = delete;
 
 private:
     TTempDir FConfig;
-    QByteArray FOldDirs, FOldHome;
+    QByteArray FOldDirs, FOldHome, FOldState;
 };
 
 /// The settings file that names MusicRoot.

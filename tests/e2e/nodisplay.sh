@@ -11,7 +11,7 @@ X (startx), or set QT_QPA_PLATFORM=linuxfb (or eglfs) on a bare console."
 
 # No display, no session type, no platform: what follows on the command line is all there is.
 without_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE
-    XDG_CONFIG_DIRS="$E2E_TMP/xdg" XDG_CONFIG_HOME="$E2E_TMP/home" XDG_RUNTIME_DIR="$E2E_TMP")
+    XDG_CONFIG_DIRS="$E2E_TMP/xdg" XDG_CONFIG_HOME="$E2E_TMP/home" XDG_STATE_HOME="$E2E_TMP/state" XDG_RUNTIME_DIR="$E2E_TMP")
 
 for platform in "" xcb "wayland;xcb" "wayland-egl"; do
     status=0

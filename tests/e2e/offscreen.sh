@@ -9,7 +9,7 @@ trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -p "$work/music/Artist/Album" "$work/xdg/tunla" "$work/home/tunla"
 printf '[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n"MusicRoot"="%s"\n' "$work/music" > "$work/xdg/tunla/tunla.reg"
 echo "ao=null" > "$work/home/tunla/mpv.conf"
-QT_QPA_PLATFORM=offscreen XDG_CONFIG_DIRS="$work/xdg" XDG_CONFIG_HOME="$work/home" \
+QT_QPA_PLATFORM=offscreen XDG_CONFIG_DIRS="$work/xdg" XDG_CONFIG_HOME="$work/home" XDG_STATE_HOME="$work/state" \
     "$tunla" >"$work/out" 2>&1 &
 pid=$!
 # Up once the main menu is drawn (the player loads libmpv then), however long that takes on a

@@ -12,7 +12,7 @@ write_settings "$E2E_TMP/music"
 mkfifo "$E2E_TMP/stderr"
 cat "$E2E_TMP/stderr" >/dev/null &
 Reader=$!
-XDG_CONFIG_DIRS="$E2E_TMP/xdg" XDG_CONFIG_HOME="$E2E_TMP/home" XDG_RUNTIME_DIR="$E2E_TMP" \
+XDG_CONFIG_DIRS="$E2E_TMP/xdg" XDG_CONFIG_HOME="$E2E_TMP/home" XDG_STATE_HOME="$E2E_TMP/state" XDG_RUNTIME_DIR="$E2E_TMP" \
     QT_QPA_PLATFORM=xcb QT_LOGGING_RULES='*.debug=true' \
     "$E2E_PROGRAM" >"$E2E_TMP/program.log" 2>"$E2E_TMP/stderr" &
 E2E_PID=$!
