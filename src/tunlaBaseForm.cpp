@@ -30,8 +30,8 @@ void TfrmBase::ShowNowPlaying(const TNowPlaying& Now) {
     FNowPlayingBar->Show(Now);
 }
 
-void TfrmBase::ShowPlayNote(const QString& Note) {
-    FNowPlayingBar->ShowNote(Note);
+void TfrmBase::ShowPlayNote(const QString& Note, bool Unplayable) {
+    FNowPlayingBar->ShowNote(Note, Unplayable);
 }
 
 void TfrmBase::ShowVolume(int Volume, int Max, bool Muted) {

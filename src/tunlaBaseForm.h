@@ -23,8 +23,8 @@ public:
 
     /// What plays: a strip at the bottom of the screen while a song plays.
     virtual void ShowNowPlaying(const TNowPlaying& Now);
-    /// A note that a song cannot be played, for a moment in the strip.
-    virtual void ShowPlayNote(const QString& Note);
+    /// A note for a moment in the strip; that a song cannot be played, with its mark.
+    virtual void ShowPlayNote(const QString& Note, bool Unplayable = true);
     /// The player's volume (0 .. Max), for a moment.
     void ShowVolume(int Volume, int Max, bool Muted);
     TNowPlayingBar* GetNowPlayingBar() const { return FNowPlayingBar; }

@@ -19,7 +19,9 @@
 
 TfrmTunlaMainForm* frmTunlaMainForm = nullptr;
 
-TfrmTunlaMainForm::TfrmTunlaMainForm(QWidget* Parent) : TfrmBase(Parent) {
+TfrmTunlaMainForm::TfrmTunlaMainForm(QWidget* Parent)
+    : TfrmBase(Parent), FPlayback(std::make_unique<TPlayback>()),
+      OnTrackFinished(FPlayback->OnTrackFinished) {
     Ui::frmTunlaMainForm::setupUi(this);
     // The captions' look is set here, not by a style sheet: parsing one and the style it brings
     // would keep the first frame waiting. They size themselves to their text, and stay centred
@@ -38,22 +40,10 @@ TfrmTunlaMainForm::TfrmTunlaMainForm(QWidget* Parent) : TfrmBase(Parent) {
     }
     SetActiveControl(TVButton1);
     TVButton1->OnButtonPress = TNotifyEvent(this, &TfrmTunlaMainForm::TVButton1ButtonPress);
-    Player->OnPlayStateChange = TEvent<int, int>(this, &TfrmTunlaMainForm::PlayerPlayStateChange);
-    Player->OnPlayError = TEvent<const std::string&>(this, &TfrmTunlaMainForm::PlayerPlayError);
-    connect(Player, &TMediaPlayer::Changed, this, &TfrmTunlaMainForm::UpdateNowPlaying);
-    connect(Player, &TMediaPlayer::Changed, this, [this] {
-        // Volume keys pressed while the player was starting act once it runs.
-        if (Player->Started())
-            for (const auto& [Delta, ToggleMute] : std::exchange(FVolumeKeys, {}))
-                ChangeVolume(Delta, ToggleMute);
-    });
-    connect(Player, &TMediaPlayer::Seeked, this, [this](double Seconds) {
-        if (FMpris)
-            FMpris->Seeked(static_cast<std::int64_t>(Seconds * 1e6));
-    });
+    FPlayback->SetPlayer(Player, this);
     FSaver = std::make_unique<TScreenSaver>();
     if (Application) {
-        Application->OnMediaKey = TEvent<TMediaKey>(this, &TfrmTunlaMainForm::MediaKeyPress);
+        Application->OnMediaKey = TEvent<TMediaKey>(FPlayback.get(), &TPlayback::MediaKeyPress);
         Application->SetKeyFilter(
             [Saver = FSaver.get()](const QKeyEvent& Event) { return Saver->KeyPressed(Event); });
     }
@@ -62,8 +52,7 @@ TfrmTunlaMainForm::TfrmTunlaMainForm(QWidget* Parent) : TfrmBase(Parent) {
 }
 
 TfrmTunlaMainForm::~TfrmTunlaMainForm() {
-    FMpris.reset();
-    if (Application && Application->OnMediaKey.Data() == this) {
+    if (Application && Application->OnMediaKey.Data() == FPlayback.get()) {
         Application->OnMediaKey = {};
         Application->SetKeyFilter({});
     }
@@ -183,26 +172,11 @@ void TfrmTunlaMainForm::FormCreate(QObject*) {
     } else
         FLibrary = std::make_unique<TMusicLibrary>(".");
     FSaver->SetTimeout(SaverSeconds);
+    FPlayback->SetLibrary(FLibrary.get());
+    FPlayback->LoadState(StateFilePath("state"));
     Player->move(-200, -200);
     if (Error)
         std::rethrow_exception(Error);
-}
-
-TSongNames TfrmTunlaMainForm::NamesOf(const std::string& FileName) const {
-    return FLibrary ? SongNamesOf(FileName, FLibrary->GetPath()) : SongNamesOf(FileName);
-}
-
-const std::string& TfrmTunlaMainForm::ArtFileOf(const std::string& AlbumPath) const {
-    // Looked up once an album: this runs at every change of what plays, once a second.
-    if (FLibrary && FArtFor != AlbumPath) {
-        FArtFor = AlbumPath;
-        const TAlbumCover Found = TCoverSearch{FArtFor, FLibrary->SharedSettings()}.Find();
-        const QFileInfo Cover(QFile::decodeName(Found.CoverFile.c_str()));
-        FArtFile = !Found.CoverFile.empty() && Cover.isFile()
-                       ? Cover.absoluteFilePath().toStdString()
-                       : std::string();
-    }
-    return FArtFile;
 }
 
 std::array<TfrmBase*, 4> TfrmTunlaMainForm::AllScreens() {
@@ -211,6 +185,8 @@ std::array<TfrmBase*, 4> TfrmTunlaMainForm::AllScreens() {
 
 void TfrmTunlaMainForm::FormDestroy(QObject*) {
     FSaver->Wake();
+    FPlayback->SaveState();
+    FPlayback->SetLibrary(nullptr);
     FLibrary.reset();
 }
 
@@ -232,198 +208,57 @@ void TfrmTunlaMainForm::paintEvent(QPaintEvent* Event) {
         });
 }
 
-void TfrmTunlaMainForm::PlayFile(const std::string& FileName) {
-    Player->SetFileName(FileName);
-}
-
-void TfrmTunlaMainForm::QueueNextFile(const std::string& FileName) {
-    Player->SetNextFileName(FileName);
-}
-
-const std::string& TfrmTunlaMainForm::PlayingFile() const {
-    static const std::string None;
-    return Player->HasFile() ? Player->FileName() : None;
-}
-
-TNowPlaying TfrmTunlaMainForm::NowPlaying() const {
-    TNowPlaying Now;
-    Now.Active = Player->HasFile();
-    if (!Now.Active)
-        return Now;
-    Now.Paused = Player->Paused();
-    Now.Sounding = Player->Sounding();
-    Now.FileName = Player->FileName();
-    const TSongNames Names = NamesOf(Now.FileName);
-    Now.Artist = DisplayName(Names.Artist);
-    Now.Title = DisplayName(Names.Title);
-    Now.Position = std::max(0, Player->PositionSeconds());
-    Now.Duration = static_cast<int>(Player->Duration());
-    return Now;
-}
-
-void TfrmTunlaMainForm::UpdateNowPlaying() {
-    const TNowPlaying Now = NowPlaying();
+void TfrmTunlaMainForm::NowPlayingChanged(const TNowPlaying& Now) {
     for (TfrmBase* Screen : AllScreens())
         if (Screen)
             Screen->ShowNowPlaying(Now);
-    FSaver->ShowNowPlaying(Now, Now.Active ? ArtFileOf(NamesOf(Now.FileName).AlbumPath) : "");
-    // Offered on the bus once the player runs: nothing of it delays the first picture.
-    if (!FMpris && Player->Started())
-        FMpris = std::make_unique<TMprisService>(this);
-    // Once what this turn of the loop does is done: at a song's end the next one starts in the
-    // same turn, and the desktop must not see a moment of "Stopped" between the two.
-    if (FMpris && !std::exchange(FMprisUpdatePosted, true))
-        QTimer::singleShot(0, this, [this] {
-            FMprisUpdatePosted = false;
-            if (FMpris)
-                FMpris->StateChanged();
-        });
+    FSaver->ShowNowPlaying(Now, FPlayback->CoverFileOf(Now.FileName));
 }
 
-TMprisState TfrmTunlaMainForm::MprisState() const {
-    TMprisState State;
-    // The volume is the player's with or without a song: the keys set it before one.
-    State.Volume = Player->Volume() / 100.0;
-    State.MaxVolume = Player->VolumeMax() / 100.0;
-    if (!Player->HasFile())
-        return State;
-    State.Status = Player->Paused() ? TMprisState::Paused : TMprisState::Playing;
-    State.TrackNumber = Player->FileCount();
-    const TSongNames Names = NamesOf(Player->FileName());
-    State.Title = Names.Title;
-    State.Artist = Names.Artist;
-    State.Album = Names.Album;
-    State.ArtFile = ArtFileOf(Names.AlbumPath);
-    State.LengthUs = static_cast<std::int64_t>(Player->Duration() * 1e6);
-    // As last observed: asking mpv here would wait for it at every change while a song opens.
-    State.PositionUs = std::int64_t{std::max(0, Player->PositionSeconds())} * 1'000'000;
-    // What follows is what waits in the player: the song after the highlighted row.
-    State.CanGoNext = !Player->NextFileName().empty();
-    State.CanGoPrevious = State.CanPlay = State.CanPause = State.CanSeek = true;
-    return State;
-}
-
-std::int64_t TfrmTunlaMainForm::MprisPositionUs() const {
-    // Never waits on the player: a client may ask for it as fast as the bus carries calls.
-    return static_cast<std::int64_t>(Player->EstimatedPosition() * 1e6);
-}
-
-void TfrmTunlaMainForm::MprisPlayPause() {
-    MediaKeyPress(this, TMediaKey::PlayPause);
-}
-
-void TfrmTunlaMainForm::MprisPlay() {
-    Player->SetPaused(false);
-}
-
-void TfrmTunlaMainForm::MprisPause() {
-    Player->SetPaused(true);
-}
-
-void TfrmTunlaMainForm::MprisStop() {
-    MediaKeyPress(this, TMediaKey::Stop);
-}
-
-void TfrmTunlaMainForm::MprisNext() {
-    MediaKeyPress(this, TMediaKey::Next);
-}
-
-void TfrmTunlaMainForm::MprisPrevious() {
-    MediaKeyPress(this, TMediaKey::Previous);
-}
-
-void TfrmTunlaMainForm::MprisSeek(std::int64_t OffsetUs) {
-    Player->SeekBy(static_cast<double>(OffsetUs) / 1e6);
-}
-
-void TfrmTunlaMainForm::MprisSetPosition(std::uint64_t TrackNumber, std::int64_t PositionUs) {
-    if (Player->HasFile() && TrackNumber == Player->FileCount())
-        Player->SeekTo(static_cast<double>(PositionUs) / 1e6);
-}
-
-void TfrmTunlaMainForm::MprisSetVolume(double Volume) {
-    Player->SetVolume(static_cast<int>(std::lround(Volume * 100)));
-    if (FMpris)
-        FMpris->StateChanged();
-}
-
-void TfrmTunlaMainForm::MediaKeyPress(QObject*, TMediaKey Key) {
-    switch (Key) {
-    case TMediaKey::PlayPause:
-        Player->SetPaused(!Player->Paused());
-        break;
-    case TMediaKey::Stop:
-        Player->Stop();
-        break;
-    case TMediaKey::Next:
-        if (Player->HasFile() && OnTrackFinished)
-            OnTrackFinished(Player);
-        break;
-    case TMediaKey::Previous:
-        if (!Player->HasFile())
-            break;
-        // The first song has no row before it: it starts again.
-        if (Player->Position() > 3 || !frmPlayAlbum || !frmPlayAlbum->PlayPrevious())
-            Player->SeekTo(0);
-        break;
-    case TMediaKey::Forward:
-        Player->SeekBy(10);
-        break;
-    case TMediaKey::Rewind:
-        Player->SeekBy(-10);
-        break;
-    case TMediaKey::VolumeUp:
-        ChangeVolume(5, false);
-        break;
-    case TMediaKey::VolumeDown:
-        ChangeVolume(-5, false);
-        break;
-    case TMediaKey::Mute:
-        ChangeVolume(0, true);
-        break;
-    case TMediaKey::Shuffle:
-    case TMediaKey::Repeat:
-        break;
-    case TMediaKey::None:
-        break;
-    }
-}
-
-void TfrmTunlaMainForm::ChangeVolume(int Delta, bool ToggleMute) {
-    if (!Player->Started()) {
-        // The volume is worth setting before a song: the key starts the player, on the side so
-        // that it never waits for libmpv to load, and acts once the player runs.
-        FVolumeKeys.emplace_back(Delta, ToggleMute);
-        Player->StartInBackground();
-        return;
-    }
-    if (ToggleMute)
-        Player->SetMuted(!Player->Muted());
-    else {
-        // A volume key also ends a mute, as on a television.
-        if (Player->Muted())
-            Player->SetMuted(false);
-        Player->SetVolume(Player->Volume() + Delta);
-    }
-    if (!TForm::ShowingStack().empty())
-        if (auto* Top = qobject_cast<TfrmBase*>(TForm::ShowingStack().back()))
-            Top->ShowVolume(Player->Volume(), Player->VolumeMax(), Player->Muted());
-}
-
-void TfrmTunlaMainForm::PlayerPlayStateChange(QObject*, int OldState, int NewState) {
-    if (OldState == 2 && NewState == 0 && OnTrackFinished)
-        OnTrackFinished(Player);
-}
-
-void TfrmTunlaMainForm::PlayerPlayError(QObject*, const std::string& FileName) {
-    const QString Note =
-        QStringLiteral("Cannot play \u201c%1\u201d").arg(DisplayName(NamesOf(FileName).Title));
+void TfrmTunlaMainForm::PlayNoteChanged(const QString& Note, bool Unplayable) {
     for (TfrmBase* Screen : AllScreens())
         if (Screen)
-            Screen->ShowPlayNote(Note);
-    // The album goes on past a song that cannot be played, and stops once none is left to try.
-    if (frmPlayAlbum && !frmPlayAlbum->SongFailed(FileName))
-        return;
-    if (OnTrackFinished)
-        OnTrackFinished(Player);
+            Screen->ShowPlayNote(Note, Unplayable);
+}
+
+void TfrmTunlaMainForm::VolumeChanged(int Volume, int Max, bool Muted) {
+    if (!TForm::ShowingStack().empty())
+        if (auto* Top = qobject_cast<TfrmBase*>(TForm::ShowingStack().back()))
+            Top->ShowVolume(Volume, Max, Muted);
+}
+
+bool TfrmTunlaMainForm::SongFailed(const std::string& FileName) {
+    return !frmPlayAlbum || frmPlayAlbum->SongFailed(FileName);
+}
+
+bool TfrmTunlaMainForm::PlayPrevious() {
+    return frmPlayAlbum && frmPlayAlbum->PlayPrevious();
+}
+
+void TfrmTunlaMainForm::QueueFollowing() {
+    if (frmPlayAlbum)
+        frmPlayAlbum->QueueFollowing();
+}
+
+bool TfrmTunlaMainForm::Resume(const TResumeState& State) {
+    if (!frmPlayAlbum || !FLibrary)
+        return false;
+    // The album as the library lists it now: a rescan destroys items, never paths.
+    const TSongNames Names = SongNamesOf(State.SongFile, FLibrary->GetPath());
+    for (int I = 0; I < FLibrary->GetCount(); ++I) {
+        TArtistItem* Artist = FLibrary->GetItem(I);
+        if (Artist->FName != Names.Artist)
+            continue;
+        for (int J = 0; J < Artist->GetCount(); ++J) {
+            TAlbumItem* Album = Artist->GetItem(J);
+            if (Album->GetPath() != State.AlbumPath)
+                continue;
+            frmPlayAlbum->Show();
+            if (frmPlayAlbum->ResumeAlbum(Album, State.SongFile, State.Position))
+                return true;
+            frmPlayAlbum->Close();
+            return false;
+        }
+    }
+    return false;
 }

@@ -3,11 +3,14 @@
 #include "platform/ListBox.h"
 
 #include <QPainter>
+#include <QStringList>
 
 namespace {
 
 // How long a note stays: long enough to be read from the sofa.
 constexpr int NoteMs = 4000;
+// The modes are a quieter line than the song and its time.
+const QColor ModesColor(255, 255, 255, 170);
 
 void Unreachable(QWidget* Strip) {
     Strip->setFocusPolicy(Qt::NoFocus);
@@ -28,6 +31,17 @@ QString FormatPlayTime(int Seconds) {
     return QStringLiteral("%1:%2").arg(Minutes).arg(Tail);
 }
 
+QString PlayModesText(bool Shuffle, TRepeat Repeat) {
+    QStringList Modes;
+    if (Shuffle)
+        Modes << QStringLiteral("Shuffle");
+    if (Repeat == TRepeat::Album)
+        Modes << QStringLiteral("Repeat album");
+    else if (Repeat == TRepeat::One)
+        Modes << QStringLiteral("Repeat one");
+    return Modes.join(QStringLiteral(" \u00b7 "));
+}
+
 TNowPlayingBar::TNowPlayingBar(QWidget* Parent, TKind Kind) : QWidget(Parent), FKind(Kind) {
     Unreachable(this);
     QFont Font(QStringLiteral("Trebuchet MS"));
@@ -43,8 +57,9 @@ TNowPlayingBar::TNowPlayingBar(QWidget* Parent, TKind Kind) : QWidget(Parent), F
     hide();
 }
 
-void TNowPlayingBar::ShowNote(const QString& Note) {
+void TNowPlayingBar::ShowNote(const QString& Note, bool Unplayable) {
     FNote = Note;
+    FNoteMarked = Unplayable;
     FNoteTime.start();
     show();
     update();
@@ -55,7 +70,8 @@ void TNowPlayingBar::Show(const TNowPlaying& Now) {
     // (over the screen's picture) for each would hold the cores the song needs.
     const bool Same = Now.Active == FNow.Active && Now.Paused == FNow.Paused &&
                       Now.Position == FNow.Position && Now.Duration == FNow.Duration &&
-                      Now.Artist == FNow.Artist && Now.Title == FNow.Title;
+                      Now.Artist == FNow.Artist && Now.Title == FNow.Title &&
+                      Now.Shuffle == FNow.Shuffle && Now.Repeat == FNow.Repeat;
     FNow = Now;
     setVisible(Now.Active || !FNote.isEmpty());
     if (!Same)
@@ -69,26 +85,37 @@ QString TNowPlayingBar::TimeText() const {
     return Time;
 }
 
+QString TNowPlayingBar::ModesText() const {
+    return PlayModesText(FNow.Shuffle, FNow.Repeat);
+}
+
 QString TNowPlayingBar::Text() const {
-    if (!FNote.isEmpty()) {
-        if (FKind == nbTime && FNow.Active)
-            return TimeText() + QStringLiteral("  ") + FNote;
-        return FNote;
+    const QString Modes = ModesText();
+    if (FKind == nbTime && FNow.Active) {
+        QString Line = TimeText();
+        for (const QString& Part : {Modes, FNote})
+            if (!Part.isEmpty())
+                Line += QStringLiteral("  ") + Part;
+        return Line;
     }
+    if (!FNote.isEmpty())
+        return FNote;
     if (!FNow.Active)
         return {};
-    if (FKind == nbTime)
-        return TimeText();
     return FNow.Artist + QStringLiteral(" \u2014 ") + FNow.Title + QStringLiteral("  ") +
-           TimeText();
+           (Modes.isEmpty() ? QString() : Modes + QStringLiteral("  ")) + TimeText();
 }
 
 void TNowPlayingBar::DrawNote(QPainter& Painter, const QRect& Area) const {
-    const int Side = fontMetrics().height() - 6;
-    const QRect Mark(Area.left(), Area.center().y() - Side / 2, Side, Side);
-    DrawUnplayableMark(Painter, Mark, Qt::white);
+    int Indent = 0;
+    if (FNoteMarked) {
+        const int Side = fontMetrics().height() - 6;
+        const QRect Mark(Area.left(), Area.center().y() - Side / 2, Side, Side);
+        DrawUnplayableMark(Painter, Mark, Qt::white);
+        Indent = Side + 8;
+    }
     Painter.setPen(Qt::white);
-    const QRect TextArea = Area.adjusted(Side + 8, 0, 0, 0);
+    const QRect TextArea = Area.adjusted(Indent, 0, 0, 0);
     Painter.drawText(TextArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      fontMetrics().elidedText(FNote, Qt::ElideRight, TextArea.width()));
 }
@@ -116,8 +143,15 @@ void TNowPlayingBar::paintEvent(QPaintEvent*) {
         Painter.setPen(Text);
         const QString Time = TimeText();
         Painter.drawText(Line, Qt::AlignLeft | Qt::AlignVCenter, Time);
+        int After = fontMetrics().horizontalAdvance(Time) + 24;
+        if (const QString Modes = ModesText(); !Modes.isEmpty()) {
+            Painter.setPen(ModesColor);
+            Painter.drawText(Line.adjusted(After, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             Modes);
+            After += fontMetrics().horizontalAdvance(Modes) + 24;
+        }
         if (!FNote.isEmpty())
-            DrawNote(Painter, Line.adjusted(fontMetrics().horizontalAdvance(Time) + 24, 0, 0, 0));
+            DrawNote(Painter, Line.adjusted(After, 0, 0, 0));
         return;
     }
     Painter.fillRect(Area, QColor(0, 0, 0, 140));
@@ -132,7 +166,14 @@ void TNowPlayingBar::paintEvent(QPaintEvent*) {
     const QString Time = TimeText();
     const QRect TextArea = Area.adjusted(Side + 22, 0, -10, 0);
     Painter.drawText(TextArea, Qt::AlignRight | Qt::AlignVCenter, Time);
-    const int Room = TextArea.width() - fontMetrics().horizontalAdvance(Time) - 16;
+    int Room = TextArea.width() - fontMetrics().horizontalAdvance(Time) - 16;
+    if (const QString Modes = ModesText(); !Modes.isEmpty()) {
+        Painter.setPen(ModesColor);
+        Painter.drawText(TextArea.adjusted(0, 0, -(TextArea.width() - Room), 0),
+                         Qt::AlignRight | Qt::AlignVCenter, Modes);
+        Room -= fontMetrics().horizontalAdvance(Modes) + 16;
+        Painter.setPen(Text);
+    }
     Painter.drawText(TextArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      fontMetrics().elidedText(FNow.Artist + QStringLiteral(" \u2014 ") + FNow.Title,
                                               Qt::ElideRight, Room));

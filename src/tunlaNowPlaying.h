@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uPlayOrder.h"
+
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -13,7 +15,14 @@ struct TNowPlaying {
     QString Artist, Title;
     int Position = 0; // whole seconds played
     int Duration = 0; // whole seconds; 0 while unknown
+    // The play modes, shown beside the time.
+    bool Shuffle = false;
+    TRepeat Repeat = TRepeat::None;
 };
+
+/// The play modes that are on, as the screens name them ("Shuffle · Repeat album"); empty with
+/// both off.
+QString PlayModesText(bool Shuffle, TRepeat Repeat);
 
 /// "1:23" for 83 seconds, "1:02:03" from an hour on.
 QString FormatPlayTime(int Seconds);
@@ -27,9 +36,9 @@ public:
     TNowPlayingBar(QWidget* Parent, TKind Kind);
 
     void Show(const TNowPlaying& Now);
-    /// A note that a song cannot be played, with the mark its row carries, for a few seconds
-    /// and even while nothing plays: after the time, or on the strip in place of the song.
-    void ShowNote(const QString& Note);
+    /// A note for a few seconds, even while nothing plays: after the time, or on the strip in
+    /// place of the song; that a song cannot be played, with the mark its row carries.
+    void ShowNote(const QString& Note, bool Unplayable = true);
     QString Note() const { return FNote; }
     /// The line as drawn, e.g. "Artist — Song  1:23 / 4:05"; empty while hidden.
     QString Text() const;
@@ -40,11 +49,13 @@ protected:
 
 private:
     QString TimeText() const;
+    QString ModesText() const;
     void DrawNote(QPainter& Painter, const QRect& Area) const;
 
     TKind FKind;
     TNowPlaying FNow;
     QString FNote;
+    bool FNoteMarked = true;
     QTimer FNoteTime;
 };
 

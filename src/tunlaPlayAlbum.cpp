@@ -10,6 +10,10 @@ namespace {
 // The longest the cover waits for the first song's sound (an audio device can be slow to open).
 constexpr int CoverWaitMs = 300;
 
+TPlayback& Playback() {
+    return *frmTunlaMainForm->GetPlayback();
+}
+
 } // namespace
 
 TfrmPlayAlbum::TfrmPlayAlbum(QWidget* Parent) : TfrmBase(Parent) {
@@ -34,7 +38,7 @@ int TfrmPlayAlbum::RowOf(const std::string& FileName) const {
 }
 
 int TfrmPlayAlbum::PlayingRow() const {
-    return RowOf(frmTunlaMainForm->PlayingFile());
+    return RowOf(Playback().PlayingFile());
 }
 
 bool TfrmPlayAlbum::SongFailed(const std::string& FileName) {
@@ -47,10 +51,12 @@ bool TfrmPlayAlbum::SongFailed(const std::string& FileName) {
 }
 
 bool TfrmPlayAlbum::PlayPrevious() {
-    const int Row = PlayingRow();
-    if (Row <= 0)
+    if (PlayingRow() < 0)
         return false;
-    PlaySong(Row - 1);
+    const int Row = Playback().Order().Previous();
+    if (Row < 0)
+        return false;
+    PlaySong(Row);
     if (!isVisible())
         FormHide(this);
     return true;
@@ -69,11 +75,28 @@ void TfrmPlayAlbum::ShowNowPlaying(const TNowPlaying& Now) {
     TfrmBase::ShowNowPlaying(Row >= 0 ? TNowPlaying() : Now);
 }
 
-void TfrmPlayAlbum::ShowPlayNote(const QString& Note) {
-    FTimeBar->ShowNote(Note);
+void TfrmPlayAlbum::ShowPlayNote(const QString& Note, bool Unplayable) {
+    FTimeBar->ShowNote(Note, Unplayable);
 }
 
 void TfrmPlayAlbum::SetAlbum(TAlbumItem* Album) {
+    BindAlbum(Album);
+    PlaySong(0);
+    // Nothing of this album plays: nothing to wait for.
+    if (PlayingRow() < 0)
+        CoverArt->ReleaseLoad();
+}
+
+bool TfrmPlayAlbum::ResumeAlbum(TAlbumItem* Album, const std::string& FileName, double Position) {
+    BindAlbum(Album);
+    PlaySong(RowOf(FileName), Position);
+    if (PlayingRow() >= 0)
+        return true;
+    CoverArt->ReleaseLoad();
+    return false;
+}
+
+void TfrmPlayAlbum::BindAlbum(TAlbumItem* Album) {
     FAlbum = Album;
     FFailedRows.clear();
     // Songs deleted since the album was last open must not be listed; the rows go before the
@@ -84,10 +107,10 @@ void TfrmPlayAlbum::SetAlbum(TAlbumItem* Album) {
     LoadCover();
     lArtistName->setText(DisplayName(FAlbum->FArtist->FName));
     lAlbumName->setText(FitToLines(lAlbumName, DisplayName(FAlbum->FName)));
-    PlaySong(0);
-    // Nothing of this album plays: nothing to wait for.
-    if (PlayingRow() < 0)
-        CoverArt->ReleaseLoad();
+    std::vector<std::string> Paths;
+    for (int I = 0; I < FAlbum->GetCount(); ++I)
+        Paths.push_back(FAlbum->GetItem(I)->FFileName);
+    Playback().Order().SetSongs(std::move(Paths));
 }
 
 void TfrmPlayAlbum::Unbind() {
@@ -118,20 +141,25 @@ void TfrmPlayAlbum::LoadCover() {
                         CoverWaitMs, true);
 }
 
-void TfrmPlayAlbum::PlaySong(int Index) {
+void TfrmPlayAlbum::PlaySong(int Index, double Start) {
     // An unbound screen has no album to play from.
     if (!FAlbum || Index < 0 || Index >= FAlbum->GetCount())
         return;
     // The file goes to the player before the selection moves and the slot is armed, so a
     // player that refuses it leaves both as they were.
-    frmTunlaMainForm->PlayFile(FAlbum->GetItem(Index)->FFileName);
+    Playback().PlayFile(FAlbum->GetItem(Index)->FFileName, Start);
+    Playback().Order().Play(Index);
     lbSongList->SetItemIndex(Index);
     frmTunlaMainForm->OnTrackFinished = TNotifyEvent(this, &TfrmPlayAlbum::PlayNext);
     QueueFollowing();
 }
 
-void TfrmPlayAlbum::PlayNext(QObject*) {
-    PlaySong(lbSongList->ItemIndex() + 1);
+void TfrmPlayAlbum::PlayNext(QObject* Sender) {
+    // A song that ended by itself is followed by the mode's pick; Next, or a song that cannot be
+    // played, moves on even where the mode repeats the song.
+    const TPlayOrder& Order = Playback().Order();
+    const int Row = lbSongList->ItemIndex();
+    PlaySong(Sender == &Playback() ? Order.Next(Row) : Order.Following(Row));
 }
 
 void TfrmPlayAlbum::FormHide(QObject*) {
@@ -142,10 +170,9 @@ void TfrmPlayAlbum::FormHide(QObject*) {
 void TfrmPlayAlbum::QueueFollowing() {
     std::string Next;
     const int Row = lbSongList->ItemIndex();
-    if (FAlbum && frmTunlaMainForm->OnTrackFinished.Data() == this && Row >= 0 &&
-        Row + 1 < FAlbum->GetCount())
-        Next = FAlbum->GetItem(Row + 1)->FFileName;
-    frmTunlaMainForm->QueueNextFile(Next);
+    if (FAlbum && frmTunlaMainForm->OnTrackFinished.Data() == this && Row >= 0)
+        Next = Playback().Order().Path(Playback().Order().Following(Row));
+    Playback().QueueNextFile(Next);
 }
 
 void TfrmPlayAlbum::lbSongListSelectionChange(QObject*) {

@@ -19,12 +19,17 @@ public:
     /// Binds an album: reads its folder afresh, lists its songs, shows its cover and names,
     /// plays its first song.
     void SetAlbum(TAlbumItem* Album);
+    /// Binds an album as SetAlbum does, but plays the song of FileName from Position seconds;
+    /// false, with nothing played, when the album no longer lists that song.
+    bool ResumeAlbum(TAlbumItem* Album, const std::string& FileName, double Position);
     /// Hides the screen if it shows, and lets go of the album and its songs, before a rescan
     /// above them destroys them.
     void Unbind();
-    /// Plays the song at Index and arms the track-finished slot; nothing outside the album.
-    void PlaySong(int Index);
-    /// The slot's target: plays the song after the selected row.
+    /// Plays the song at Index, from Start seconds, and arms the track-finished slot; nothing
+    /// outside the album.
+    void PlaySong(int Index, double Start = 0);
+    /// The slot's target: plays what the play order has follow; with the modes off, the song
+    /// after the selected row.
     void PlayNext(QObject* Sender);
     void FillSongs();
     /// Shows the album's cover once it is decoded; where it cannot be loaded, none.
@@ -33,8 +38,9 @@ public:
     void FormHide(QObject* Sender);
     /// Enter plays the song of the selected row.
     void lbSongListKeyDown(QObject* Sender, Word& Key, TShiftState Shift);
-    /// Tells the main screen which song would follow the one playing: the one after the
-    /// selected row while this screen's PlayNext is in the track-finished slot, else none.
+    /// Tells playback which song would follow the one playing: the play order's (with the
+    /// modes off, the one after the selected row) while this screen's PlayNext is in the
+    /// track-finished slot, else none.
     void QueueFollowing();
     void lbSongListSelectionChange(QObject* Sender);
 
@@ -43,13 +49,14 @@ public:
     /// Marks the row of a song the player could not play, for as long as the album is bound.
     /// False when no song is left to try: every row tried since a song last sounded has failed.
     bool SongFailed(const std::string& FileName);
-    /// Plays the song of the row before the playing one; false when there is none. A hidden
+    /// Plays the song before the playing one (with shuffle, the one played before it); false
+    /// when there is none. A hidden
     /// screen lets it play on with nothing following, as after Escape.
     bool PlayPrevious();
     /// The marker on the playing row, and its time under the list.
     void ShowNowPlaying(const TNowPlaying& Now) override;
     /// Under the list, after the time.
-    void ShowPlayNote(const QString& Note) override;
+    void ShowPlayNote(const QString& Note, bool Unplayable = true) override;
 
     TListBox* GetSongList() const { return lbSongList; }
     TNowPlayingBar* GetTimeBar() const { return FTimeBar; }
@@ -60,6 +67,8 @@ public:
     TAlbumItem* FAlbum = nullptr;
 
 private:
+    /// Reads the album's folder afresh and shows its songs, cover and names.
+    void BindAlbum(TAlbumItem* Album);
     int RowOf(const std::string& FileName) const;
 
     TNowPlayingBar* FTimeBar;

@@ -153,6 +153,10 @@ bool IsRegularFile(const std::string& Path) {
 
 } // namespace
 
+bool IsSongFile(const std::string& Path, const TLibrarySettings& Settings) {
+    return IsSongName(Path.substr(Path.rfind('/') + 1), Settings) && IsRegularFile(Path);
+}
+
 TAlbumCover TCoverSearch::Find() const {
     TAlbumCover Found{AlbumPath, {}, {}};
     if (Settings->CoverFiles.empty())

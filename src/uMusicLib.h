@@ -183,3 +183,6 @@ TSongNames SongNamesOf(const std::string& FileName);
 /// The same for a song of the library at Root, where a song may lie in a disc folder: then
 /// the album is the disc's folder's folder, and the title says the disc as the song list does.
 TSongNames SongNamesOf(const std::string& FileName, const std::string& Root);
+/// Whether a path names a song file of a library with these settings as it lies now: a regular
+/// file (after following links) whose extension is one of the song types.
+bool IsSongFile(const std::string& Path, const TLibrarySettings& Settings);

@@ -44,7 +44,7 @@ protected:
     }
     void Report(QObject* Sender, int Old, int New) {
         Reports.emplace_back(Old, New);
-        frmTunlaMainForm->PlayerPlayStateChange(Sender, Old, New);
+        frmTunlaMainForm->GetPlayback()->PlayerPlayStateChange(Sender, Old, New);
     }
 
     // MUSIC, the artist, the cover: the album screen plays its first song.
@@ -276,9 +276,9 @@ TEST_F(PlayKeysTest, VolumeKeysActBeforeAnySongUpToThePlayersMaximum) {
     EXPECT_DOUBLE_EQ(Osd->Filled(), 1.0);
     EXPECT_TRUE(WaitFor([&] { return Player->MpvProperty("volume") == "150.000000"; }));
     EXPECT_FALSE(Player->HasFile());
-    EXPECT_DOUBLE_EQ(frmTunlaMainForm->MprisState().Volume, 1.5);
-    EXPECT_DOUBLE_EQ(frmTunlaMainForm->MprisState().MaxVolume, 1.5);
-    frmTunlaMainForm->MprisSetVolume(1.2);
+    EXPECT_DOUBLE_EQ(frmTunlaMainForm->GetPlayback()->MprisState().Volume, 1.5);
+    EXPECT_DOUBLE_EQ(frmTunlaMainForm->GetPlayback()->MprisState().MaxVolume, 1.5);
+    frmTunlaMainForm->GetPlayback()->MprisSetVolume(1.2);
     EXPECT_EQ(Player->Volume(), 120);
     EXPECT_TRUE(Errors.Texts.empty());
 }

@@ -48,7 +48,7 @@ TPlayed LastPlayed() {
 }
 
 void SongEnds() {
-    frmTunlaMainForm->PlayerPlayStateChange(frmTunlaMainForm->GetPlayer(), 2, 0);
+    frmTunlaMainForm->GetPlayback()->PlayerPlayStateChange(frmTunlaMainForm->GetPlayer(), 2, 0);
 }
 
 class PlayAlbumTest : public ::testing::Test {
@@ -441,7 +441,8 @@ TEST_F(PlayAlbumTest, SettingsWidenWhatIsASongAndACover) {
         if (!Case.Rows.isEmpty()) {
             EXPECT_EQ(LastPlayed().File, Album + "/01 Intro.flac");
             // Heard: the player takes the file for a song.
-            EXPECT_TRUE(WaitFor([] { return frmTunlaMainForm->NowPlaying().Sounding; }));
+            EXPECT_TRUE(
+                WaitFor([] { return frmTunlaMainForm->GetPlayback()->NowPlaying().Sounding; }));
         } else {
             EXPECT_EQ(LastPlayed().Count, 0u);
         }
@@ -632,14 +633,14 @@ protected:
     void Failure(QObject* Sender, const std::string& FileName) {
         if (OnFailure)
             OnFailure(FileName);
-        frmTunlaMainForm->PlayerPlayError(Sender, FileName);
+        frmTunlaMainForm->GetPlayback()->PlayerPlayError(Sender, FileName);
     }
     ~PlayAlbumQueueTest() override {
         if (frmTunlaMainForm && FRelay)
             frmTunlaMainForm->GetPlayer()->OnPlayStateChange = FRelay;
         if (frmTunlaMainForm && OnFailure)
-            frmTunlaMainForm->GetPlayer()->OnPlayError =
-                TEvent<const std::string&>(frmTunlaMainForm, &TfrmTunlaMainForm::PlayerPlayError);
+            frmTunlaMainForm->GetPlayer()->OnPlayError = TEvent<const std::string&>(
+                frmTunlaMainForm->GetPlayback(), &TPlayback::PlayerPlayError);
     }
     static std::string Queued() { return frmTunlaMainForm->GetPlayer()->NextFileName(); }
 
@@ -686,8 +687,8 @@ TEST_F(PlayAlbumQueueTest, TwoDiscAlbumPlaysThroughAsOneList) {
         frmPlayAlbum->GetSongList()->Lines(),
         (QStringList{"CD1" + Dot + "01 Intro", "CD1" + Dot + "02 Song", "CD2" + Dot + "01 Outro"}));
     // The strip and the desktop say the disc with the title; the album is the album's folder.
-    EXPECT_EQ(frmTunlaMainForm->NowPlaying().Title, "CD1" + Dot + "01 Intro");
-    const TMprisState State = frmTunlaMainForm->MprisState();
+    EXPECT_EQ(frmTunlaMainForm->GetPlayback()->NowPlaying().Title, "CD1" + Dot + "01 Intro");
+    const TMprisState State = frmTunlaMainForm->GetPlayback()->MprisState();
     EXPECT_EQ(State.Title, ("CD1" + Dot + "01 Intro").toStdString());
     EXPECT_EQ(State.Artist, "Artist");
     EXPECT_EQ(State.Album, "Two discs");

@@ -77,7 +77,8 @@ protected:
     }
     void TearDown() override { Screens.reset(); }
     static bool Plays() {
-        return WaitFor([] { return frmTunlaMainForm->NowPlaying().Sounding; }, 10000);
+        return WaitFor([] { return frmTunlaMainForm->GetPlayback()->NowPlaying().Sounding; },
+                       10000);
     }
     // The first song of the album playing, on the album's screen.
     static bool PlayTheAlbum() {
@@ -115,7 +116,7 @@ TScreenState StateNow() {
     QWidget* Focus = QApplication::focusWidget();
     const auto* List = qobject_cast<QAbstractItemView*>(Focus);
     return {TForm::ShowingStack(), Focus, List ? List->currentIndex().row() : -1,
-            frmTunlaMainForm->NowPlaying().Active, Application->Terminated()};
+            frmTunlaMainForm->GetPlayback()->NowPlaying().Active, Application->Terminated()};
 }
 
 TEST_F(ScreenSaver, TheFirstArrowEnterOrEscapeOnlyWakesOnEveryScreen) {
@@ -181,10 +182,10 @@ TEST_F(ScreenSaver, NeitherTheMouseNorTheDesktopsCallsWakeIt) {
     QTest::mouseMove(Saver(), QPoint(10, 10));
     QTest::mouseClick(Saver(), Qt::LeftButton, {}, QPoint(20, 20));
     QTest::mouseClick(frmPlayAlbum, Qt::LeftButton, {}, QPoint(20, 20));
-    frmTunlaMainForm->MprisPlayPause();
+    frmTunlaMainForm->GetPlayback()->MprisPlayPause();
     EXPECT_TRUE(frmTunlaMainForm->GetPlayer()->Paused());
-    frmTunlaMainForm->MprisPlay();
-    frmTunlaMainForm->MprisNext();
+    frmTunlaMainForm->GetPlayback()->MprisPlay();
+    frmTunlaMainForm->GetPlayback()->MprisNext();
     QApplication::processEvents();
     EXPECT_TRUE(Saver()->Active());
 }

@@ -1,0 +1,486 @@
+#include "uPlayback.h"
+
+#include "uAlbumCover.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <iostream>
+#include <system_error>
+
+namespace {
+
+// Within its first seconds Previous goes to the song before; after them, to the song's start.
+constexpr double PreviousWithinSeconds = 3;
+// While a song plays on, its position is written at most this often: a TV box's flash card
+// should not be written every second.
+constexpr std::int64_t PositionWriteMs = 5000;
+// A state file is a few paths long; anything much larger is not one.
+constexpr std::size_t MaxStateBytes = 64 * 1024;
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+TMprisState::TLoop LoopOf(TRepeat Mode) {
+    switch (Mode) {
+    case TRepeat::Album:
+        return TMprisState::LoopPlaylist;
+    case TRepeat::One:
+        return TMprisState::LoopTrack;
+    case TRepeat::None:
+        break;
+    }
+    return TMprisState::LoopNone;
+}
+
+QString ModeNote(bool Shuffle, TRepeat Repeat, bool ShuffleChanged) {
+    if (ShuffleChanged)
+        return Shuffle ? QStringLiteral("Shuffle on") : QStringLiteral("Shuffle off");
+    switch (Repeat) {
+    case TRepeat::Album:
+        return QStringLiteral("Repeat album");
+    case TRepeat::One:
+        return QStringLiteral("Repeat one song");
+    case TRepeat::None:
+        break;
+    }
+    return QStringLiteral("Repeat off");
+}
+
+} // namespace
+
+TPlayback::TPlayback(QObject* Parent) : QObject(Parent) {}
+
+TPlayback::~TPlayback() {
+    FMpris.reset();
+}
+
+void TPlayback::SetPlayer(TMediaPlayer* Player, TPlaybackScreens* Screens) {
+    FPlayer = Player;
+    FScreens = Screens;
+    FPlayer->OnPlayStateChange = TEvent<int, int>(this, &TPlayback::PlayerPlayStateChange);
+    FPlayer->OnPlayError = TEvent<const std::string&>(this, &TPlayback::PlayerPlayError);
+    connect(FPlayer, &TMediaPlayer::Changed, this, &TPlayback::PlayerChanged);
+    connect(FPlayer, &TMediaPlayer::Seeked, this, [this](double Seconds) {
+        if (FMpris)
+            FMpris->Seeked(static_cast<std::int64_t>(Seconds * 1e6));
+        WriteState();
+    });
+}
+
+void TPlayback::SetLibrary(TMusicLibrary* Library) {
+    FLibrary = Library;
+    FArtFor.clear();
+}
+
+TSongNames TPlayback::NamesOf(const std::string& FileName) const {
+    return FLibrary ? SongNamesOf(FileName, FLibrary->GetPath()) : SongNamesOf(FileName);
+}
+
+const std::string& TPlayback::ArtFileOf(const std::string& AlbumPath) const {
+    // Looked up once an album: this runs at every change of what plays, once a second.
+    if (FLibrary && FArtFor != AlbumPath) {
+        FArtFor = AlbumPath;
+        const TAlbumCover Found = TCoverSearch{FArtFor, FLibrary->SharedSettings()}.Find();
+        const QFileInfo Cover(QFile::decodeName(Found.CoverFile.c_str()));
+        FArtFile = !Found.CoverFile.empty() && Cover.isFile()
+                       ? Cover.absoluteFilePath().toStdString()
+                       : std::string();
+    }
+    return FArtFile;
+}
+
+const std::string& TPlayback::CoverFileOf(const std::string& SongFile) const {
+    static const std::string None;
+    return SongFile.empty() ? None : ArtFileOf(NamesOf(SongFile).AlbumPath);
+}
+
+void TPlayback::PlayFile(const std::string& FileName, double Start) {
+    FPlayer->SetFileName(FileName, Start);
+    // Only a song the player took replaces what waited.
+    FResume.reset();
+}
+
+void TPlayback::QueueNextFile(const std::string& FileName) {
+    FPlayer->SetNextFileName(FileName);
+}
+
+const std::string& TPlayback::PlayingFile() const {
+    static const std::string None;
+    return FPlayer->HasFile() ? FPlayer->FileName() : None;
+}
+
+TNowPlaying TPlayback::NowPlaying() const {
+    TNowPlaying Now;
+    Now.Shuffle = FOrder.Shuffle();
+    Now.Repeat = FOrder.Repeat();
+    if (!FPlayer->HasFile() && FResume) {
+        Now.Active = Now.Paused = true;
+        Now.FileName = FResume->SongFile;
+        Now.Position = static_cast<int>(FResume->Position);
+        Now.Duration = static_cast<int>(FResume->Duration);
+    } else if (FPlayer->HasFile()) {
+        Now.Active = true;
+        Now.Paused = FPlayer->Paused();
+        Now.Sounding = FPlayer->Sounding();
+        Now.FileName = FPlayer->FileName();
+        Now.Position = std::max(0, FPlayer->PositionSeconds());
+        Now.Duration = static_cast<int>(FPlayer->Duration());
+    } else
+        return Now;
+    const TSongNames Names = NamesOf(Now.FileName);
+    Now.Artist = DisplayName(Names.Artist);
+    Now.Title = DisplayName(Names.Title);
+    return Now;
+}
+
+void TPlayback::PlayerChanged() {
+    // Volume keys pressed while the player was starting act once it runs.
+    if (FPlayer->Started())
+        for (const auto& [Delta, ToggleMute] : std::exchange(FVolumeKeys, {}))
+            ChangeVolume(Delta, ToggleMute);
+    if (FScreens)
+        FScreens->NowPlayingChanged(NowPlaying());
+    // Offered on the bus once the player runs: nothing of it delays the first picture.
+    if (!FMpris && FPlayer->Started())
+        FMpris = std::make_unique<TMprisService>(this);
+    // Once what this turn of the loop does is done: at a song's end the next one starts in the
+    // same turn, and the desktop must not see a moment of "Stopped" between the two.
+    if (FMpris && !std::exchange(FMprisUpdatePosted, true))
+        QTimer::singleShot(0, this, [this] {
+            FMprisUpdatePosted = false;
+            if (FMpris)
+                FMpris->StateChanged();
+        });
+    WriteState(true);
+}
+
+void TPlayback::SetShuffle(bool On) {
+    if (On == FOrder.Shuffle())
+        return;
+    FOrder.SetShuffle(On);
+    ModesChanged();
+    if (FScreens)
+        FScreens->PlayNoteChanged(ModeNote(On, FOrder.Repeat(), true), false);
+}
+
+void TPlayback::SetRepeat(TRepeat Mode) {
+    if (Mode == FOrder.Repeat())
+        return;
+    FOrder.SetRepeat(Mode);
+    ModesChanged();
+    if (FScreens)
+        FScreens->PlayNoteChanged(ModeNote(FOrder.Shuffle(), Mode, false), false);
+}
+
+void TPlayback::ModesChanged() {
+    if (FResume) {
+        FResume->Shuffle = FOrder.Shuffle();
+        FResume->Repeat = FOrder.Repeat();
+    }
+    // What waits in the player is the order's next, in every mode.
+    if (FScreens)
+        FScreens->QueueFollowing();
+    PlayerChanged();
+}
+
+TMprisState TPlayback::MprisState() const {
+    TMprisState State;
+    // The volume is the player's with or without a song: the keys set it before one.
+    State.Volume = FPlayer->Volume() / 100.0;
+    State.MaxVolume = FPlayer->VolumeMax() / 100.0;
+    State.Shuffle = FOrder.Shuffle();
+    State.Loop = LoopOf(FOrder.Repeat());
+    if (!FPlayer->HasFile() && !FResume)
+        return State;
+    const TNowPlaying Now = NowPlaying();
+    State.Status = Now.Paused ? TMprisState::Paused : TMprisState::Playing;
+    // A resume is the next track to start; it keeps its number once it does.
+    State.TrackNumber = FPlayer->HasFile() ? FPlayer->FileCount() : FPlayer->FileCount() + 1;
+    const TSongNames Names = NamesOf(Now.FileName);
+    State.Title = Names.Title;
+    State.Artist = Names.Artist;
+    State.Album = Names.Album;
+    State.ArtFile = ArtFileOf(Names.AlbumPath);
+    if (!FPlayer->HasFile()) {
+        State.LengthUs = static_cast<std::int64_t>(FResume->Duration * 1e6);
+        State.PositionUs = static_cast<std::int64_t>(FResume->Position * 1e6);
+        State.CanPlay = true;
+        return State;
+    }
+    State.LengthUs = static_cast<std::int64_t>(FPlayer->Duration() * 1e6);
+    // As last observed: asking mpv here would wait for it at every change while a song opens.
+    State.PositionUs = std::int64_t{std::max(0, FPlayer->PositionSeconds())} * 1'000'000;
+    // What follows is what waits in the player: the order's next.
+    State.CanGoNext = !FPlayer->NextFileName().empty();
+    State.CanGoPrevious = State.CanPlay = State.CanPause = State.CanSeek = true;
+    return State;
+}
+
+std::int64_t TPlayback::MprisPositionUs() const {
+    if (!FPlayer->HasFile() && FResume)
+        return static_cast<std::int64_t>(FResume->Position * 1e6);
+    // Never waits on the player: a client may ask for it as fast as the bus carries calls.
+    return static_cast<std::int64_t>(FPlayer->EstimatedPosition() * 1e6);
+}
+
+void TPlayback::MprisPlayPause() {
+    MediaKeyPress(this, TMediaKey::PlayPause);
+}
+
+void TPlayback::MprisPlay() {
+    if (!FPlayer->HasFile() && FResume)
+        Resume();
+    else
+        FPlayer->SetPaused(false);
+}
+
+void TPlayback::MprisPause() {
+    FPlayer->SetPaused(true);
+}
+
+void TPlayback::MprisStop() {
+    MediaKeyPress(this, TMediaKey::Stop);
+}
+
+void TPlayback::MprisNext() {
+    MediaKeyPress(this, TMediaKey::Next);
+}
+
+void TPlayback::MprisPrevious() {
+    MediaKeyPress(this, TMediaKey::Previous);
+}
+
+void TPlayback::MprisSeek(std::int64_t OffsetUs) {
+    FPlayer->SeekBy(static_cast<double>(OffsetUs) / 1e6);
+}
+
+void TPlayback::MprisSetPosition(std::uint64_t TrackNumber, std::int64_t PositionUs) {
+    if (FPlayer->HasFile() && TrackNumber == FPlayer->FileCount())
+        FPlayer->SeekTo(static_cast<double>(PositionUs) / 1e6);
+}
+
+void TPlayback::MprisSetVolume(double Volume) {
+    FPlayer->SetVolume(static_cast<int>(std::lround(Volume * 100)));
+    if (FMpris)
+        FMpris->StateChanged();
+}
+
+void TPlayback::MprisSetShuffle(bool On) {
+    SetShuffle(On);
+}
+
+void TPlayback::MprisSetLoopStatus(TMprisState::TLoop Loop) {
+    SetRepeat(Loop == TMprisState::LoopPlaylist ? TRepeat::Album
+              : Loop == TMprisState::LoopTrack  ? TRepeat::One
+                                                : TRepeat::None);
+}
+
+void TPlayback::MediaKeyPress(QObject*, TMediaKey Key) {
+    switch (Key) {
+    case TMediaKey::PlayPause:
+        if (!FPlayer->HasFile() && FResume)
+            Resume();
+        else
+            FPlayer->SetPaused(!FPlayer->Paused());
+        break;
+    case TMediaKey::Stop:
+        FPlayer->Stop();
+        if (std::exchange(FResume, std::nullopt))
+            PlayerChanged();
+        break;
+    case TMediaKey::Next:
+        if (FPlayer->HasFile() && OnTrackFinished)
+            OnTrackFinished(this);
+        break;
+    case TMediaKey::Previous:
+        if (!FPlayer->HasFile())
+            break;
+        // As last observed: reading it from mpv would wait for the player here. The first song
+        // has no song before it: it starts again.
+        if (FPlayer->EstimatedPosition() > PreviousWithinSeconds || !FScreens ||
+            !FScreens->PlayPrevious())
+            FPlayer->SeekTo(0);
+        break;
+    case TMediaKey::Forward:
+        FPlayer->SeekBy(10);
+        break;
+    case TMediaKey::Rewind:
+        FPlayer->SeekBy(-10);
+        break;
+    case TMediaKey::VolumeUp:
+        ChangeVolume(5, false);
+        break;
+    case TMediaKey::VolumeDown:
+        ChangeVolume(-5, false);
+        break;
+    case TMediaKey::Mute:
+        ChangeVolume(0, true);
+        break;
+    case TMediaKey::Shuffle:
+        SetShuffle(!FOrder.Shuffle());
+        break;
+    case TMediaKey::Repeat:
+        SetRepeat(TPlayOrder::NextRepeat(FOrder.Repeat()));
+        break;
+    case TMediaKey::None:
+        break;
+    }
+}
+
+void TPlayback::ChangeVolume(int Delta, bool ToggleMute) {
+    if (!FPlayer->Started()) {
+        // The volume is worth setting before a song: the key starts the player, on the side so
+        // that it never waits for libmpv to load, and acts once the player runs.
+        FVolumeKeys.emplace_back(Delta, ToggleMute);
+        FPlayer->StartInBackground();
+        return;
+    }
+    if (ToggleMute)
+        FPlayer->SetMuted(!FPlayer->Muted());
+    else {
+        // A volume key also ends a mute, as on a television.
+        if (FPlayer->Muted())
+            FPlayer->SetMuted(false);
+        FPlayer->SetVolume(FPlayer->Volume() + Delta);
+    }
+    if (FScreens)
+        FScreens->VolumeChanged(FPlayer->Volume(), FPlayer->VolumeMax(), FPlayer->Muted());
+}
+
+void TPlayback::PlayerPlayStateChange(QObject*, int OldState, int NewState) {
+    if (OldState == 2 && NewState == 0 && OnTrackFinished)
+        OnTrackFinished(FPlayer);
+}
+
+void TPlayback::PlayerPlayError(QObject*, const std::string& FileName) {
+    if (FScreens)
+        FScreens->PlayNoteChanged(
+            QStringLiteral("Cannot play \u201c%1\u201d").arg(DisplayName(NamesOf(FileName).Title)),
+            true);
+    // The album goes on past a song that cannot be played, and stops once none is left to try.
+    // It moves on as Next does: repeating the one song would try it for ever.
+    if (FScreens && !FScreens->SongFailed(FileName))
+        return;
+    if (OnTrackFinished)
+        OnTrackFinished(this);
+}
+
+void TPlayback::Resume() {
+    const TResumeState State = *FResume;
+    // Whatever happens next, what waited is spent: a resume that fails is not offered again.
+    FResume.reset();
+    if (!FScreens || !FScreens->Resume(State)) {
+        std::cerr << "tunla: " << State.SongFile << " is no longer in the music folder\n";
+        PlayerChanged();
+    }
+}
+
+// -- The state kept for a restart --------------------------------------------------------------
+
+bool TPlayback::Resumable(const TResumeState& State) const {
+    if (!FLibrary || State.MusicRoot != FLibrary->GetPath())
+        return false;
+    // The album is root/artist/album, and the song lies in it or in one of its discs; read from
+    // the file, a path that leads anywhere else is not the library's.
+    const TSongNames Names = NamesOf(State.SongFile);
+    if (Names.AlbumPath != State.AlbumPath ||
+        JoinPath(JoinPath(FLibrary->GetPath(), Names.Artist), Names.Album) != State.AlbumPath)
+        return false;
+    for (const std::string& Part : {Names.Artist, Names.Album, Names.Title})
+        if (Part.empty() || Part == "." || Part == "..")
+            return false;
+    return IsSongFile(State.SongFile, FLibrary->GetSettings());
+}
+
+void TPlayback::LoadState(const std::string& Path) {
+    if (Path.empty())
+        return;
+    FWriter = std::make_unique<TStateWriter>(Path);
+    std::optional<std::string> Text;
+    try {
+        Text = ReadStateFile(Path, MaxStateBytes);
+    } catch (const std::exception& Error) {
+        std::cerr << "tunla: " << Error.what() << ", nothing is resumed\n";
+        return;
+    }
+    if (!Text)
+        return;
+    TResumeState State;
+    try {
+        State = ParseResumeState(*Text);
+    } catch (const std::exception& Error) {
+        std::cerr << "tunla: " << Path << ": " << Error.what() << ", nothing is resumed\n";
+        return;
+    }
+    FOrder.SetShuffle(State.Shuffle);
+    FOrder.SetRepeat(State.Repeat);
+    if (State.AlbumPath.empty())
+        return;
+    if (!Resumable(State)) {
+        std::cerr << "tunla: " << Path
+                  << ": the song it names is not in this music folder, nothing is resumed\n";
+        return;
+    }
+    FResume = State;
+    FWritten = FormatResumeState(State);
+    // Once every screen has been made: each shows what waits.
+    QTimer::singleShot(0, this, [this] {
+        if (FScreens)
+            FScreens->NowPlayingChanged(NowPlaying());
+    });
+}
+
+TResumeState TPlayback::CurrentState() const {
+    if (!FPlayer->HasFile() && FResume)
+        return *FResume;
+    TResumeState State;
+    State.Shuffle = FOrder.Shuffle();
+    State.Repeat = FOrder.Repeat();
+    if (!FLibrary)
+        return State;
+    State.MusicRoot = FLibrary->GetPath();
+    // Only a song of the album screen's order is resumed: the album goes on from it.
+    if (FPlayer->HasFile() && FOrder.RowOf(FPlayer->FileName()) != TPlayOrder::NoRow) {
+        State.SongFile = FPlayer->FileName();
+        State.AlbumPath = NamesOf(State.SongFile).AlbumPath;
+        State.Position = FPlayer->EstimatedPosition();
+        State.Duration = FPlayer->Duration();
+        State.Paused = FPlayer->Paused();
+    }
+    return State;
+}
+
+void TPlayback::WriteState(bool Soon) {
+    if (!FWriter)
+        return;
+    const TResumeState State = CurrentState();
+    const std::string Text = FormatResumeState(State);
+    if (Text == FWritten)
+        return;
+    // A song change, a pause, a seek or a stop is written at once, and so is the song's length
+    // once known; the position of a song that plays on, at most every few seconds.
+    const bool SameSong = State.SongFile == FWrittenSong && State.Paused == FWrittenPaused &&
+                          (State.Duration > 0) == FWrittenLength;
+    const std::int64_t Now = NowMs();
+    if (Soon && SameSong && !State.SongFile.empty() && Now - FWrittenAt < PositionWriteMs)
+        return;
+    FWritten = Text;
+    FWrittenSong = State.SongFile;
+    FWrittenPaused = State.Paused;
+    FWrittenLength = State.Duration > 0;
+    FWrittenAt = Now;
+    FWriter->Write(Text);
+}
+
+void TPlayback::SaveState() {
+    if (!FWriter)
+        return;
+    WriteState();
+    FWriter->Flush();
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "platform/Keys.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Mpris.h"
+#include "platform/NotifyEvent.h"
+#include "platform/StateFile.h"
+#include "tunlaNowPlaying.h"
+#include "uMusicLib.h"
+#include "uPlayOrder.h"
+#include "uResumeState.h"
+
+#include <QObject>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+/// What playback asks of the screens; the main screen answers for all of them.
+class TPlaybackScreens {
+public:
+    virtual ~TPlaybackScreens() = default;
+    /// What plays, on every screen.
+    virtual void NowPlayingChanged(const TNowPlaying& Now) = 0;
+    /// A note for a moment, on every screen; with the mark of a song that cannot be played.
+    virtual void PlayNoteChanged(const QString& Note, bool Unplayable) = 0;
+    /// The player's volume, for a moment over the screen on view.
+    virtual void VolumeChanged(int Volume, int Max, bool Muted) = 0;
+    /// The album screen marks a song it could not play; false when no song is left to try.
+    virtual bool SongFailed(const std::string& FileName) = 0;
+    /// The album screen plays the song before the playing one; false when there is none.
+    virtual bool PlayPrevious() = 0;
+    /// The play modes changed: the album screen queues what now follows.
+    virtual void QueueFollowing() = 0;
+    /// Opens the album screen on the album and song of a resume, over the screen on view, and
+    /// plays the song from the position; false when the library no longer has them.
+    virtual bool Resume(const TResumeState& State) = 0;
+};
+
+/// Playback, between the screens and the player the main screen hosts: the play keys, the
+/// volume, what plays now, the play order's modes, the desktop's media-player interface and what
+/// is kept for a resume after a restart. The player tells of a song's end only through the one
+/// track-finished slot.
+class TPlayback : public QObject, public TMprisHandler {
+    Q_OBJECT
+public:
+    explicit TPlayback(QObject* Parent = nullptr);
+    ~TPlayback() override;
+
+    /// Once, before anything plays: the player, and the screens it shows on.
+    void SetPlayer(TMediaPlayer* Player, TPlaybackScreens* Screens);
+    /// The library the songs' names and covers come from; null before there is one.
+    void SetLibrary(TMusicLibrary* Library);
+    TMediaPlayer* Player() const { return FPlayer; }
+
+    /// Starts playing a song file at once, cutting off the one playing, from Start seconds.
+    /// Whatever waited to be resumed is replaced. Throws EPlayerError.
+    void PlayFile(const std::string& FileName, double Start = 0);
+    /// The file that follows the one playing if it ends by itself, waiting in the player so that
+    /// the sound runs on without a break; empty for none. Throws EPlayerError.
+    void QueueNextFile(const std::string& FileName);
+    /// The song file playing or paused; empty when none is.
+    const std::string& PlayingFile() const;
+    /// What plays; while nothing has played since the start, what waits to be resumed, paused.
+    TNowPlaying NowPlaying() const;
+    /// The order of the album screen's songs, with the play modes.
+    TPlayOrder& Order() { return FOrder; }
+    const TPlayOrder& Order() const { return FOrder; }
+    void SetShuffle(bool On);
+    void SetRepeat(TRepeat Mode);
+
+    /// The remote's play keys, from any screen: pause or resume (or resume what was playing
+    /// before the restart), stop (nothing follows, no end is reported), next (what the song's
+    /// end would do now), previous (the song's start after its first 3 s, else the song before),
+    /// 10 s forward or back, volume, shuffle on or off, repeat none -> album -> one.
+    void MediaKeyPress(QObject* Sender, TMediaKey Key);
+    /// The relay: a change from playing (2) to stopped (0) invokes OnTrackFinished.
+    void PlayerPlayStateChange(QObject* Sender, int OldState, int NewState);
+    /// A file the player cannot play: a note on the screens, a mark on its row, and the
+    /// track-finished slot invoked as Next would, unless no song is left to try.
+    void PlayerPlayError(QObject* Sender, const std::string& FileName);
+
+    /// Reads what can be resumed from the state file at Path (empty: none is kept); a file that
+    /// cannot be used is a warning on standard error and is replaced at the next write.
+    void LoadState(const std::string& Path);
+    /// Writes the state now and waits until it is on disk (at exit).
+    void SaveState();
+    /// What waits to be resumed; nothing once a song has been played or Stop pressed.
+    const std::optional<TResumeState>& PendingResume() const { return FResume; }
+
+    /// The track-finished slot: one target or none; each assignment replaces the one before.
+    /// The sender is the player at a song's own end, the playback itself for Next and for a
+    /// file that cannot be played.
+    TNotifyEvent OnTrackFinished;
+
+    TMprisService* GetMpris() const { return FMpris.get(); }
+    /// The cover file of a song's album, as a full path; empty for none.
+    const std::string& CoverFileOf(const std::string& SongFile) const;
+
+    // The desktop's media-player interface does what the play keys do.
+    TMprisState MprisState() const override;
+    std::int64_t MprisPositionUs() const override;
+    void MprisPlayPause() override;
+    void MprisPlay() override;
+    void MprisPause() override;
+    void MprisStop() override;
+    void MprisNext() override;
+    void MprisPrevious() override;
+    void MprisSeek(std::int64_t OffsetUs) override;
+    void MprisSetPosition(std::uint64_t TrackNumber, std::int64_t PositionUs) override;
+    void MprisSetVolume(double Volume) override;
+    void MprisSetShuffle(bool On) override;
+    void MprisSetLoopStatus(TMprisState::TLoop Loop) override;
+
+private:
+    void PlayerChanged();
+    void ChangeVolume(int Delta, bool ToggleMute);
+    void Resume();
+    void ModesChanged();
+    /// A song's names as the library has them (a disc's song says its disc).
+    TSongNames NamesOf(const std::string& FileName) const;
+    /// The cover file of an album, as a full path; empty for none.
+    const std::string& ArtFileOf(const std::string& AlbumPath) const;
+    /// Whether a resume read from the state file names a song of this library that is there.
+    bool Resumable(const TResumeState& State) const;
+    TResumeState CurrentState() const;
+    /// Hands the state to the writer when it differs from the last written; Soon lets a
+    /// position that moved only as a song plays wait up to 5 s.
+    void WriteState(bool Soon = false);
+
+    TMediaPlayer* FPlayer = nullptr;
+    TPlaybackScreens* FScreens = nullptr;
+    TMusicLibrary* FLibrary = nullptr;
+    TPlayOrder FOrder;
+    std::unique_ptr<TMprisService> FMpris;
+    std::optional<TResumeState> FResume;
+    std::unique_ptr<TStateWriter> FWriter;
+    std::string FWritten;     // the state last handed to the writer
+    std::string FWrittenSong; // the song and pause of that state
+    bool FWrittenPaused = false, FWrittenLength = false;
+    std::int64_t FWrittenAt = 0;                   // when, in ms of the monotonic clock
+    mutable std::string FArtFor, FArtFile;         // the cover of the album last asked about
+    std::vector<std::pair<int, bool>> FVolumeKeys; // pressed before the player ran
+    bool FMprisUpdatePosted = false;
+};

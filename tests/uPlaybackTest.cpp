@@ -1,0 +1,306 @@
+#include "uPlayback.h"
+
+#include "TestSupport.h"
+#include "tunlaMainForm.h"
+#include "tunlaPlayAlbum.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+TPlayback& Playback() {
+    return *frmTunlaMainForm->GetPlayback();
+}
+
+TMediaPlayer* Player() {
+    return frmTunlaMainForm->GetPlayer();
+}
+
+// The relay as the player raises it at a song's own end. The songs last 30 s, so no real end
+// comes while a test runs.
+void SongEnds() {
+    Playback().PlayerPlayStateChange(Player(), 2, 0);
+}
+
+void Key(TMediaKey Key) {
+    Playback().MediaKeyPress(nullptr, Key);
+}
+
+class PlaybackTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        SongDir = new TTempDir;
+        Song = new std::string(MakeSong(SongDir->At("song.mp3"), 30));
+    }
+    static void TearDownTestSuite() {
+        delete Song;
+        delete SongDir;
+    }
+
+    // The album "Artist/Album" of Count songs "Song 0".. and the screens on it, playing its
+    // first song.
+    void OpenAlbum(int Count) {
+        for (int I = 0; I < Count; ++I)
+            QFile::copy(QString::fromStdString(*Song),
+                        QString::fromStdString(FMusic.MakeDir("Artist/Album") + "/Song " +
+                                               std::to_string(I) + ".mp3"));
+        StartScreens();
+        Open();
+    }
+    void StartScreens() {
+        FScreens =
+            std::make_unique<TScreens>(SettingsFor(FMusic.Path()), "ao=null\n", FState.Path());
+    }
+    void Open() {
+        frmPlayAlbum->Show();
+        ASSERT_TRUE(WaitActive(frmPlayAlbum));
+        frmPlayAlbum->SetAlbum(frmTunlaMainForm->FLibrary->GetItem(0)->GetItem(0));
+    }
+    std::string SongPath(int Row) const {
+        return FMusic.At("Artist/Album/Song " + std::to_string(Row) + ".mp3");
+    }
+    int PlayingRow() const {
+        for (int Row = 0; Row < 100; ++Row)
+            if (Player()->FileName() == SongPath(Row))
+                return Row;
+        return -1;
+    }
+    int QueuedRow() const {
+        for (int Row = 0; Row < 100; ++Row)
+            if (Player()->NextFileName() == SongPath(Row))
+                return Row;
+        return -1;
+    }
+    std::string StateFile() const { return FState.At("tunla/state"); }
+
+    static TTempDir* SongDir;
+    static std::string* Song;
+    TTempDir FMusic, FState;
+    std::unique_ptr<TScreens> FScreens;
+};
+
+TTempDir* PlaybackTest::SongDir = nullptr;
+std::string* PlaybackTest::Song = nullptr;
+
+TEST_F(PlaybackTest, ShufflePlaysEverySongOnceARoundAndQueuesItsPick) {
+    OpenAlbum(6);
+    ASSERT_EQ(PlayingRow(), 0);
+    frmPlayAlbum->GetSongList()->SetItemIndex(3);
+    PressKey(Qt::Key_AudioRandomPlay);
+    ASSERT_TRUE(Playback().Order().Shuffle());
+    // The playing song plays on; the rest of the round comes from the songs not played.
+    EXPECT_EQ(PlayingRow(), 0);
+    std::vector<int> Played{0};
+    for (int I = 1; I < 6; ++I) {
+        const int Queued = QueuedRow();
+        ASSERT_GE(Queued, 0) << "nothing queued after " << I << " songs";
+        SongEnds();
+        // What waited in the player is what plays, whatever the highlight says.
+        EXPECT_EQ(PlayingRow(), Queued);
+        Played.push_back(PlayingRow());
+    }
+    EXPECT_EQ(std::set<int>(Played.begin(), Played.end()).size(), 6u);
+    // Without repeat nothing follows the round's last song.
+    EXPECT_EQ(Player()->NextFileName(), "");
+    const std::uint64_t Given = Player()->FileCount();
+    SongEnds();
+    EXPECT_EQ(Player()->FileCount(), Given);
+
+    // Previous within a song's first seconds goes back through the round as it was played.
+    Key(TMediaKey::Previous);
+    EXPECT_EQ(PlayingRow(), Played[4]);
+    Key(TMediaKey::Previous);
+    EXPECT_EQ(PlayingRow(), Played[3]);
+    Key(TMediaKey::Next);
+    EXPECT_EQ(PlayingRow(), Played[4]);
+}
+
+TEST_F(PlaybackTest, RepeatFollowsTheLastSongAndOneRepeatsOnlyAtItsOwnEnd) {
+    OpenAlbum(3);
+    frmPlayAlbum->GetSongList()->SetItemIndex(2);
+    // The design's rule: after the last row nothing.
+    EXPECT_EQ(Player()->NextFileName(), "");
+    PressKey(Qt::Key_AudioRepeat);
+    EXPECT_EQ(Playback().Order().Repeat(), TRepeat::Album);
+    EXPECT_EQ(QueuedRow(), 0);
+    PressKey(Qt::Key_AudioRepeat);
+    EXPECT_EQ(Playback().Order().Repeat(), TRepeat::One);
+    // The song again, gapless: it waits in the player as any next song does.
+    EXPECT_EQ(QueuedRow(), 0);
+    SongEnds();
+    EXPECT_EQ(PlayingRow(), 0);
+    // Next moves on as without the mode.
+    Key(TMediaKey::Next);
+    EXPECT_EQ(PlayingRow(), 1);
+    EXPECT_EQ(QueuedRow(), 1);
+    PressKey(Qt::Key_AudioRepeat);
+    EXPECT_EQ(Playback().Order().Repeat(), TRepeat::None);
+    EXPECT_EQ(QueuedRow(), 2);
+}
+
+TEST_F(PlaybackTest, ModesShowBesideTheTimeOnTheStripAndOnTheBus) {
+    OpenAlbum(2);
+    ASSERT_TRUE(WaitFor([] { return frmPlayAlbum->GetTimeBar()->Shown().Active; }));
+    EXPECT_EQ(frmPlayAlbum->GetTimeBar()->Text().indexOf(QStringLiteral("Shuffle")), -1);
+    Playback().MprisSetShuffle(true);
+    Playback().MprisSetLoopStatus(TMprisState::LoopPlaylist);
+    // The time, the modes, then the note of the last key.
+    EXPECT_TRUE(frmPlayAlbum->GetTimeBar()->Text().contains(
+        QStringLiteral("  Shuffle \u00b7 Repeat album  Repeat album")))
+        << frmPlayAlbum->GetTimeBar()->Text().toStdString();
+    EXPECT_TRUE(Playback().MprisState().Shuffle);
+    EXPECT_EQ(Playback().MprisState().Loop, TMprisState::LoopPlaylist);
+    // The note says what the key did, even where nothing would show it.
+    EXPECT_EQ(frmPlayAlbum->GetTimeBar()->Note(), QStringLiteral("Repeat album"));
+    frmPlayAlbum->Close();
+    ASSERT_TRUE(WaitActive(frmTunlaMainForm));
+    const TNowPlaying& Strip = frmTunlaMainForm->GetNowPlayingBar()->Shown();
+    EXPECT_TRUE(Strip.Shuffle);
+    EXPECT_EQ(Strip.Repeat, TRepeat::Album);
+}
+
+TEST_F(PlaybackTest, AResumeWaitsPausedAndPlayPauseOpensItsAlbumOverTheScreenOnView) {
+    OpenAlbum(3);
+    Key(TMediaKey::Next);
+    ASSERT_TRUE(WaitFor([] { return Player()->Sounding() && Player()->PositionSeconds() >= 0; }));
+    Player()->SeekTo(7);
+    ASSERT_TRUE(WaitFor([] { return Player()->PositionSeconds() >= 7; }));
+    Key(TMediaKey::Repeat);
+    FScreens.reset(); // the program ends; what plays is kept
+
+    StartScreens();
+    // Nothing heard, nothing loaded: the strip and the bus show the song waiting.
+    EXPECT_FALSE(Player()->HasFile());
+    const TNowPlaying Now = Playback().NowPlaying();
+    EXPECT_TRUE(Now.Active && Now.Paused);
+    EXPECT_EQ(Now.Title, QStringLiteral("Song 1"));
+    EXPECT_GE(Now.Position, 7);
+    EXPECT_EQ(Now.Repeat, TRepeat::Album);
+    EXPECT_TRUE(frmTunlaMainForm->GetNowPlayingBar()->Text().startsWith(
+        QStringLiteral("Artist \u2014 Song 1  Repeat album  0:0")))
+        << frmTunlaMainForm->GetNowPlayingBar()->Text().toStdString();
+    const TMprisState Bus = Playback().MprisState();
+    EXPECT_EQ(Bus.Status, TMprisState::Paused);
+    EXPECT_EQ(Bus.Title, "Song 1");
+    EXPECT_GE(Bus.PositionUs, 7'000'000);
+    EXPECT_TRUE(Bus.CanPlay);
+    EXPECT_FALSE(Bus.CanGoNext);
+
+    PressKey(Qt::Key_MediaPlay);
+    ASSERT_TRUE(WaitActive(frmPlayAlbum));
+    EXPECT_EQ(frmPlayAlbum->GetSongList()->ItemIndex(), 1);
+    EXPECT_EQ(PlayingRow(), 1);
+    EXPECT_EQ(QueuedRow(), 2);
+    ASSERT_TRUE(WaitFor([] { return Player()->PositionSeconds() >= 0; }));
+    EXPECT_GE(Player()->PositionSeconds(), 6);
+    EXPECT_FALSE(Playback().PendingResume());
+    // Back returns to the screen the resume opened over.
+    Press(Qt::Key_Escape);
+    EXPECT_TRUE(WaitActive(frmTunlaMainForm));
+}
+
+TEST_F(PlaybackTest, StopAndAnotherAlbumReplaceWhatWaits) {
+    OpenAlbum(2);
+    FScreens.reset();
+    StartScreens();
+    ASSERT_TRUE(Playback().PendingResume());
+    Key(TMediaKey::Stop);
+    EXPECT_FALSE(Playback().PendingResume());
+    EXPECT_FALSE(Playback().NowPlaying().Active);
+    FScreens.reset();
+    // Stopped is what is kept: nothing waits after the next start.
+    StartScreens();
+    EXPECT_FALSE(Playback().PendingResume());
+    Open();
+    FScreens.reset();
+    StartScreens();
+    ASSERT_TRUE(Playback().PendingResume());
+    Open();
+    EXPECT_FALSE(Playback().PendingResume());
+    EXPECT_EQ(PlayingRow(), 0);
+}
+
+struct TDamagedCase {
+    const char* Name;
+    // The state file's text, from a valid state of the test's album.
+    std::function<std::string(const TResumeState& Valid)> Text;
+};
+
+class DamagedStateTest : public PlaybackTest, public ::testing::WithParamInterface<TDamagedCase> {};
+
+TEST_P(DamagedStateTest, StartsAsUsualWithAWarningNamingTheFile) {
+    FMusic.MakeDir("Artist/Album");
+    QFile::copy(QString::fromStdString(*Song), QString::fromStdString(SongPath(0)));
+    FMusic.WriteFile("Artist/Album/notes.txt", "x");
+    TResumeState Valid;
+    Valid.MusicRoot = FMusic.Path();
+    Valid.AlbumPath = FMusic.At("Artist/Album");
+    Valid.SongFile = SongPath(0);
+    Valid.Position = 5;
+    FState.WriteFile("tunla/state", GetParam().Text(Valid));
+    ::testing::internal::CaptureStderr();
+    StartScreens();
+    const std::string Errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(Playback().PendingResume());
+    EXPECT_FALSE(Playback().NowPlaying().Active);
+    EXPECT_NE(Errors.find(StateFile()), std::string::npos) << Errors;
+    EXPECT_EQ(Playback().MprisState().Status, TMprisState::Stopped);
+    // The file is replaced at the next write: the album that opens is what is kept.
+    Open();
+    FScreens.reset();
+    StartScreens();
+    EXPECT_TRUE(Playback().PendingResume());
+}
+
+TResumeState With(TResumeState State, const std::function<void(TResumeState&)>& Change) {
+    Change(State);
+    return State;
+}
+
+const TDamagedCase DamagedCases[] = {
+    {"garbage",
+     [](const TResumeState&) {
+         return std::string("\x7f"
+                            "ELF\x02\x01 not a state");
+     }},
+    {"truncated",
+     [](const TResumeState& Valid) {
+         const std::string Text = FormatResumeState(Valid);
+         return Text.substr(0, Text.size() / 2);
+     }},
+    {"another music root",
+     [](const TResumeState& Valid) {
+         return FormatResumeState(With(Valid, [](TResumeState& S) { S.MusicRoot = "/elsewhere"; }));
+     }},
+    {"a song that is gone",
+     [](const TResumeState& Valid) {
+         return FormatResumeState(
+             With(Valid, [](TResumeState& S) { S.SongFile = S.AlbumPath + "/Gone.mp3"; }));
+     }},
+    {"a file that is no song",
+     [](const TResumeState& Valid) {
+         return FormatResumeState(
+             With(Valid, [](TResumeState& S) { S.SongFile = S.AlbumPath + "/notes.txt"; }));
+     }},
+    {"a path out of the music folder",
+     [](const TResumeState& Valid) {
+         return FormatResumeState(With(Valid, [](TResumeState& S) {
+             S.AlbumPath = S.MusicRoot + "/../Album";
+             S.SongFile = S.AlbumPath + "/Song 0.mp3";
+         }));
+     }},
+    {"an album that is not the song's",
+     [](const TResumeState& Valid) {
+         return FormatResumeState(
+             With(Valid, [](TResumeState& S) { S.AlbumPath = S.MusicRoot + "/Artist/Other"; }));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedStateTest, ::testing::ValuesIn(DamagedCases),
+                         [](const auto& Info) { return CaseName(Info.param.Name); });
+
+} // namespace
