@@ -1,14 +1,14 @@
 #include "platform/Mpris.h"
 
 #include <QByteArray>
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusContext>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QFileInfo>
 #include <QStringList>
 #include <QVariantMap>
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -127,153 +128,273 @@ double ClampVolume(double Volume, const TMprisState& State) {
     return std::isnan(Volume) ? 1.0 : std::clamp(Volume, 0.0, std::max(1.0, State.MaxVolume));
 }
 
-class TMprisRootAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
-    Q_PROPERTY(QString Identity READ Identity)
-    Q_PROPERTY(QString DesktopEntry READ DesktopEntry)
-    Q_PROPERTY(bool CanQuit READ No)
-    Q_PROPERTY(bool CanRaise READ No)
-    Q_PROPERTY(bool HasTrackList READ No)
-    Q_PROPERTY(QStringList SupportedUriSchemes READ None)
-    Q_PROPERTY(QStringList SupportedMimeTypes READ None)
-public:
-    explicit TMprisRootAdaptor(QObject* Parent) : QDBusAbstractAdaptor(Parent) {}
-    QString Identity() const { return QStringLiteral("Tunla"); }
-    QString DesktopEntry() const { return QStringLiteral("tunla"); }
-    bool No() const { return false; }
-    QStringList None() const { return {}; }
+const QString RootInterface = QStringLiteral("org.mpris.MediaPlayer2");
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
-public Q_SLOTS:
-    // The program is full screen and runs until the television is switched off.
-    void Raise() {}
-    void Quit() {}
-};
+// What the bus reads of the two interfaces; tools and proxies build their calls from it.
+const char* const InterfacesXml = R"(  <interface name="org.mpris.MediaPlayer2">
+    <property name="Identity" type="s" access="read"/>
+    <property name="DesktopEntry" type="s" access="read"/>
+    <property name="CanQuit" type="b" access="read"/>
+    <property name="CanRaise" type="b" access="read"/>
+    <property name="HasTrackList" type="b" access="read"/>
+    <property name="SupportedUriSchemes" type="as" access="read"/>
+    <property name="SupportedMimeTypes" type="as" access="read"/>
+    <method name="Raise"/>
+    <method name="Quit"/>
+  </interface>
+  <interface name="org.mpris.MediaPlayer2.Player">
+    <property name="PlaybackStatus" type="s" access="read"/>
+    <property name="Rate" type="d" access="read"/>
+    <property name="MinimumRate" type="d" access="read"/>
+    <property name="MaximumRate" type="d" access="read"/>
+    <property name="Metadata" type="a{sv}" access="read">
+      <annotation name="org.qtproject.QtDBus.QtTypeName" value="QVariantMap"/>
+    </property>
+    <property name="Position" type="x" access="read"/>
+    <property name="Volume" type="d" access="readwrite"/>
+    <property name="Shuffle" type="b" access="readwrite"/>
+    <property name="LoopStatus" type="s" access="readwrite"/>
+    <property name="CanGoNext" type="b" access="read"/>
+    <property name="CanGoPrevious" type="b" access="read"/>
+    <property name="CanPlay" type="b" access="read"/>
+    <property name="CanPause" type="b" access="read"/>
+    <property name="CanSeek" type="b" access="read"/>
+    <property name="CanControl" type="b" access="read"/>
+    <method name="Next"/>
+    <method name="Previous"/>
+    <method name="Pause"/>
+    <method name="PlayPause"/>
+    <method name="Stop"/>
+    <method name="Play"/>
+    <method name="Seek">
+      <arg name="OffsetUs" type="x" direction="in"/>
+    </method>
+    <method name="SetPosition">
+      <arg name="TrackId" type="o" direction="in"/>
+      <arg name="PositionUs" type="x" direction="in"/>
+    </method>
+    <method name="OpenUri">
+      <arg name="Uri" type="s" direction="in"/>
+    </method>
+    <signal name="Seeked">
+      <arg name="Position" type="x" direction="out"/>
+    </signal>
+  </interface>
+)";
 
-// What the bus calls into: the adaptors' parent, to which Qt hands the call it is in, so that
-// an adaptor can answer it with an error.
-class TMprisObject : public QObject, public QDBusContext {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-};
+QVariantMap RootProperties() {
+    return {{QStringLiteral("Identity"), QStringLiteral("Tunla")},
+            {QStringLiteral("DesktopEntry"), QStringLiteral("tunla")},
+            // The program is full screen and runs until the television is switched off.
+            {QStringLiteral("CanQuit"), false},
+            {QStringLiteral("CanRaise"), false},
+            {QStringLiteral("HasTrackList"), false},
+            // Only songs of the music folder play.
+            {QStringLiteral("SupportedUriSchemes"), QStringList()},
+            {QStringLiteral("SupportedMimeTypes"), QStringList()}};
+}
+
+QVariantMap PlayerProperties(const TMprisState& State, std::int64_t PositionUs) {
+    return {{QStringLiteral("PlaybackStatus"), StatusName(State.Status)},
+            {QStringLiteral("Rate"), 1.0},
+            {QStringLiteral("MinimumRate"), 1.0},
+            {QStringLiteral("MaximumRate"), 1.0},
+            {QStringLiteral("Metadata"), Metadata(State)},
+            {QStringLiteral("Position"), qlonglong(PositionUs)},
+            {QStringLiteral("Volume"), ClampVolume(State.Volume, State)},
+            {QStringLiteral("Shuffle"), State.Shuffle},
+            {QStringLiteral("LoopStatus"), LoopName(State.Loop)},
+            {QStringLiteral("CanGoNext"), State.CanGoNext},
+            {QStringLiteral("CanGoPrevious"), State.CanGoPrevious},
+            {QStringLiteral("CanPlay"), State.CanPlay},
+            {QStringLiteral("CanPause"), State.CanPause},
+            {QStringLiteral("CanSeek"), State.CanSeek},
+            {QStringLiteral("CanControl"), true}};
+}
 
 } // namespace
 
-class TMprisPlayerAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
-    Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
-    Q_PROPERTY(double Rate READ One)
-    Q_PROPERTY(double MinimumRate READ One)
-    Q_PROPERTY(double MaximumRate READ One)
-    Q_PROPERTY(QVariantMap Metadata READ Metadata)
-    Q_PROPERTY(qlonglong Position READ Position)
-    Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
-    Q_PROPERTY(bool Shuffle READ Shuffle WRITE SetShuffle)
-    Q_PROPERTY(QString LoopStatus READ LoopStatus WRITE SetLoopStatus)
-    Q_PROPERTY(bool CanGoNext READ CanGoNext)
-    Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
-    Q_PROPERTY(bool CanPlay READ CanPlay)
-    Q_PROPERTY(bool CanPause READ CanPause)
-    Q_PROPERTY(bool CanSeek READ CanSeek)
-    Q_PROPERTY(bool CanControl READ CanControl)
+/// The player's object on the bus. It answers the calls itself, property writes among them,
+/// so that a value the interface does not take is refused as an invalid argument; Qt only
+/// answers the introspection.
+class TMprisObject : public QDBusVirtualObject {
 public:
-    TMprisPlayerAdaptor(QObject* Parent, TMprisHandler* Handler)
-        : QDBusAbstractAdaptor(Parent), FHandler(Handler) {}
+    TMprisObject(TMprisHandler* Handler, QObject* Parent)
+        : QDBusVirtualObject(Parent), FHandler(Handler) {}
 
-    QString PlaybackStatus() const { return StatusName(State().Status); }
-    double One() const { return 1.0; }
-    QVariantMap Metadata() const { return ::Metadata(State()); }
-    qlonglong Position() const { return FHandler->MprisPositionUs(); }
-    double Volume() const {
-        const TMprisState Now = State();
-        return ClampVolume(Now.Volume, Now);
+    QString introspect([[maybe_unused]] const QString& Path) const override {
+        return QString::fromLatin1(InterfacesXml);
     }
-    void SetVolume(double Volume) {
-        if (!std::isnan(Volume))
-            Answer([&] { FHandler->MprisSetVolume(ClampVolume(Volume, State())); });
-    }
-    bool Shuffle() const { return State().Shuffle; }
-    void SetShuffle(bool Shuffle) {
-        Answer([&] { FHandler->MprisSetShuffle(Shuffle); });
-    }
-    QString LoopStatus() const { return LoopName(State().Loop); }
-    // A name the interface does not know changes nothing. (Qt answers a property set itself:
-    // a setter has no way to send an error back.)
-    void SetLoopStatus(const QString& Name) {
-        if (const std::optional<TMprisState::TLoop> Loop = LoopOf(Name))
-            Answer([&] { FHandler->MprisSetLoopStatus(*Loop); });
-    }
-    bool CanGoNext() const { return State().CanGoNext; }
-    bool CanGoPrevious() const { return State().CanGoPrevious; }
-    bool CanPlay() const { return State().CanPlay; }
-    bool CanPause() const { return State().CanPause; }
-    bool CanSeek() const { return State().CanSeek; }
-    bool CanControl() const { return true; }
 
-public Q_SLOTS:
-    void PlayPause() {
-        const TMprisState Now = State();
-        if (Now.CanPause || Now.CanPlay)
-            Answer([&] { FHandler->MprisPlayPause(); });
+    bool handleMessage(const QDBusMessage& Message, const QDBusConnection& Connection) override {
+        const QString Interface = Message.interface();
+        if (Interface == PropertiesInterface)
+            return Properties(Message, Connection);
+        if (IsRootMethod(Message) && (Interface.isEmpty() || Interface == RootInterface)) {
+            Reply(Message, Connection, Message.createReply()); // Raise and Quit do nothing
+            return true;
+        }
+        if ((Interface.isEmpty() || Interface == PlayerInterface) &&
+            PlayerCall(Message, Connection))
+            return true;
+        // The introspection is Qt's to answer, and so is an interface this object lacks.
+        if (Interface != RootInterface && Interface != PlayerInterface)
+            return false;
+        Reply(
+            Message, Connection,
+            Message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method")));
+        return true;
     }
-    void Play() {
-        if (State().CanPlay)
-            Answer([&] { FHandler->MprisPlay(); });
-    }
-    void Pause() {
-        if (State().CanPause)
-            Answer([&] { FHandler->MprisPause(); });
-    }
-    void Stop() {
-        Answer([&] { FHandler->MprisStop(); });
-    }
-    void Next() {
-        if (State().CanGoNext)
-            Answer([&] { FHandler->MprisNext(); });
-    }
-    void Previous() {
-        if (State().CanGoPrevious)
-            Answer([&] { FHandler->MprisPrevious(); });
-    }
-    void Seek(qlonglong OffsetUs) {
-        if (State().CanSeek)
-            Answer([&] { FHandler->MprisSeek(OffsetUs); });
-    }
-    // A client that still shows an earlier song must not move the one that plays now.
-    void SetPosition(const QDBusObjectPath& TrackId, qlonglong PositionUs) {
-        const TMprisState Now = State();
-        if (!Now.CanSeek || Now.TrackNumber == 0 || TrackId.path() != TrackPath(Now.TrackNumber))
-            return;
-        if (PositionUs < 0 || (Now.LengthUs > 0 && PositionUs > Now.LengthUs))
-            return;
-        Answer([&] { FHandler->MprisSetPosition(Now.TrackNumber, PositionUs); });
-    }
-    // Only songs of the music folder play.
-    void OpenUri([[maybe_unused]] const QString& Uri) {}
-
-Q_SIGNALS:
-    void Seeked(qlonglong Position);
 
 private:
+    static bool IsRootMethod(const QDBusMessage& Message) {
+        return (Message.member() == QLatin1String("Raise") ||
+                Message.member() == QLatin1String("Quit")) &&
+               Message.signature().isEmpty();
+    }
+
     TMprisState State() const { return FHandler->MprisState(); }
+
+    bool Properties(const QDBusMessage& Message, const QDBusConnection& Connection) {
+        const QString Member = Message.member(), Signature = Message.signature();
+        const QVariantList Args = Message.arguments();
+        const QString Interface = Args.value(0).toString();
+        std::optional<QVariantMap> All;
+        if (Interface == RootInterface)
+            All = RootProperties();
+        else if (Interface == PlayerInterface)
+            All = PlayerProperties(State(), FHandler->MprisPositionUs());
+        const auto Error = [&](QDBusError::ErrorType Type, const QString& Text) {
+            Reply(Message, Connection, Message.createErrorReply(Type, Text));
+            return true;
+        };
+        if (Member == QLatin1String("GetAll") && Signature == QLatin1String("s")) {
+            if (!All)
+                return Error(QDBusError::UnknownInterface, QStringLiteral("No such interface"));
+            Reply(Message, Connection, Message.createReply(QVariant::fromValue(*All)));
+            return true;
+        }
+        const bool Get = Member == QLatin1String("Get") && Signature == QLatin1String("ss");
+        const bool Set = Member == QLatin1String("Set") && Signature == QLatin1String("ssv");
+        if (!Get && !Set)
+            return false;
+        if (!All)
+            return Error(QDBusError::UnknownInterface, QStringLiteral("No such interface"));
+        const QString Name = Args.value(1).toString();
+        if (!All->contains(Name))
+            return Error(QDBusError::UnknownProperty, QStringLiteral("No such property"));
+        if (Get) {
+            Reply(Message, Connection,
+                  Message.createReply(QVariant::fromValue(QDBusVariant(All->value(Name)))));
+            return true;
+        }
+        return SetProperty(Message, Connection, Interface, Name,
+                           qvariant_cast<QDBusVariant>(Args.value(2)).variant());
+    }
+
+    // The writable three take their own D-Bus type only; a loop status the interface does not
+    // name is refused as well.
+    bool SetProperty(const QDBusMessage& Message, const QDBusConnection& Connection,
+                     const QString& Interface, const QString& Name, const QVariant& Value) {
+        const auto Refuse = [&](QDBusError::ErrorType Type, const QString& Text) {
+            Reply(Message, Connection, Message.createErrorReply(Type, Text));
+            return true;
+        };
+        const auto Typed = [&](const char* Property, QMetaType Type) {
+            return Name == QLatin1String(Property) && Value.metaType() == Type;
+        };
+        if (Interface != PlayerInterface ||
+            (Name != QLatin1String("Volume") && Name != QLatin1String("Shuffle") &&
+             Name != QLatin1String("LoopStatus")))
+            return Refuse(QDBusError::PropertyReadOnly, Name + QStringLiteral(" is read-only"));
+        if (Typed("Volume", QMetaType::fromType<double>())) {
+            const double Volume = Value.toDouble();
+            return Answer(Message, Connection, !std::isnan(Volume),
+                          [&] { FHandler->MprisSetVolume(ClampVolume(Volume, State())); });
+        }
+        if (Typed("Shuffle", QMetaType::fromType<bool>()))
+            return Answer(Message, Connection, [&] { FHandler->MprisSetShuffle(Value.toBool()); });
+        if (Typed("LoopStatus", QMetaType::fromType<QString>())) {
+            if (const std::optional<TMprisState::TLoop> Loop = LoopOf(Value.toString()))
+                return Answer(Message, Connection, [&] { FHandler->MprisSetLoopStatus(*Loop); });
+            return Refuse(QDBusError::InvalidArgs,
+                          QStringLiteral("LoopStatus is None, Track or Playlist"));
+        }
+        return Refuse(QDBusError::InvalidArgs, QStringLiteral("Wrong type for ") + Name);
+    }
+
+    // A command the state does not allow has no effect, even from a client that does not check.
+    bool PlayerCall(const QDBusMessage& Message, const QDBusConnection& Connection) {
+        const QString Member = Message.member(), Signature = Message.signature();
+        const QVariantList Args = Message.arguments();
+        const TMprisState Now = State();
+        const auto Is = [&](const char* Name, const char* Types) {
+            return Member == QLatin1String(Name) && Signature == QLatin1String(Types);
+        };
+        if (Is("PlayPause", ""))
+            return Answer(Message, Connection, Now.CanPause || Now.CanPlay,
+                          [&] { FHandler->MprisPlayPause(); });
+        if (Is("Play", ""))
+            return Answer(Message, Connection, Now.CanPlay, [&] { FHandler->MprisPlay(); });
+        if (Is("Pause", ""))
+            return Answer(Message, Connection, Now.CanPause, [&] { FHandler->MprisPause(); });
+        if (Is("Stop", ""))
+            return Answer(Message, Connection, [&] { FHandler->MprisStop(); });
+        if (Is("Next", ""))
+            return Answer(Message, Connection, Now.CanGoNext, [&] { FHandler->MprisNext(); });
+        if (Is("Previous", ""))
+            return Answer(Message, Connection, Now.CanGoPrevious,
+                          [&] { FHandler->MprisPrevious(); });
+        if (Is("Seek", "x")) {
+            const qlonglong OffsetUs = Args.value(0).toLongLong();
+            return Answer(Message, Connection, Now.CanSeek, [&] { FHandler->MprisSeek(OffsetUs); });
+        }
+        if (Is("SetPosition", "ox")) {
+            // A client that still shows an earlier song must not move the one that plays now.
+            const QString TrackId = qvariant_cast<QDBusObjectPath>(Args.value(0)).path();
+            const qlonglong PositionUs = Args.value(1).toLongLong();
+            const bool Allowed = Now.CanSeek && Now.TrackNumber != 0 &&
+                                 TrackId == TrackPath(Now.TrackNumber) && PositionUs >= 0 &&
+                                 (Now.LengthUs <= 0 || PositionUs <= Now.LengthUs);
+            return Answer(Message, Connection, Allowed,
+                          [&] { FHandler->MprisSetPosition(Now.TrackNumber, PositionUs); });
+        }
+        // Only songs of the music folder play.
+        if (Is("OpenUri", "s"))
+            return Answer(Message, Connection, false, [] {});
+        return false;
+    }
+
+    template <class F>
+    bool Answer(const QDBusMessage& Message, const QDBusConnection& Connection, F&& Call) {
+        return Answer(Message, Connection, true, std::forward<F>(Call));
+    }
 
     // What the player cannot take now (a flood of calls fills its queue) is the caller's to
     // hear, as a D-Bus error; never an error box, whose loop would take the next call inside it.
-    template <class F> void Answer(F&& Call) {
+    template <class F>
+    bool Answer(const QDBusMessage& Message, const QDBusConnection& Connection, bool Allowed,
+                F&& Call) {
         QString Error;
         try {
-            Call();
-            return;
+            if (Allowed)
+                Call();
         } catch (const std::exception& E) {
             Error = QString::fromUtf8(E.what());
         } catch (...) {
             Error = QStringLiteral("Unknown error");
         }
-        auto* Object = static_cast<TMprisObject*>(parent());
-        if (Object->calledFromDBus())
-            Object->sendErrorReply(QDBusError::Failed, Error);
+        Reply(Message, Connection,
+              Error.isNull() ? Message.createReply()
+                             : Message.createErrorReply(QDBusError::Failed, Error));
+        return true;
+    }
+
+    static void Reply(const QDBusMessage& Message, const QDBusConnection& Connection,
+                      const QDBusMessage& Response) {
+        if (Message.isReplyRequired())
+            Connection.send(Response);
     }
 
     TMprisHandler* FHandler;
@@ -303,11 +424,9 @@ TMprisService::TMprisService(TMprisHandler* Handler, QObject* Parent)
     QDBusConnection Bus = QDBusConnection::connectToBus(Address, FConnectionName);
     if (!Bus.isConnected())
         return;
-    auto* Object = new TMprisObject(this);
-    new TMprisRootAdaptor(Object);
-    FPlayer = new TMprisPlayerAdaptor(Object, Handler);
+    auto* Object = new TMprisObject(Handler, this);
     FSent = Handler->MprisState();
-    if (!Bus.registerObject(ObjectPath, Object, QDBusConnection::ExportAdaptors))
+    if (!Bus.registerVirtualObject(ObjectPath, Object))
         return;
     FExported = true;
     // Before the request: the name may come at once.
@@ -373,16 +492,17 @@ void TMprisService::StateChanged() {
     FSent = Now;
     if (Changed.isEmpty())
         return;
-    QDBusMessage Signal =
-        QDBusMessage::createSignal(ObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                   QStringLiteral("PropertiesChanged"));
+    QDBusMessage Signal = QDBusMessage::createSignal(ObjectPath, PropertiesInterface,
+                                                     QStringLiteral("PropertiesChanged"));
     Signal << PlayerInterface << Changed << QStringList();
     QDBusConnection(FConnectionName).send(Signal);
 }
 
 void TMprisService::Seeked(std::int64_t PositionUs) {
-    if (FRegistered)
-        emit FPlayer->Seeked(PositionUs);
+    if (!FRegistered)
+        return;
+    QDBusMessage Signal =
+        QDBusMessage::createSignal(ObjectPath, PlayerInterface, QStringLiteral("Seeked"));
+    Signal << qlonglong(PositionUs);
+    QDBusConnection(FConnectionName).send(Signal);
 }
-
-#include "Mpris.moc"

@@ -49,8 +49,6 @@ public:
     virtual void MprisSetLoopStatus([[maybe_unused]] TMprisState::TLoop Loop) {}
 };
 
-class TMprisPlayerAdaptor;
-
 /// Where the desktop has no session bus, keeps the rest of Qt (its accessibility bridge) from
 /// launching one, which would outlive the program, and says on standard error that MPRIS is off.
 /// Call before the application object is made.
@@ -78,7 +76,6 @@ private:
     void NameAcquired(const QString& Name);
 
     TMprisHandler* FHandler;
-    TMprisPlayerAdaptor* FPlayer = nullptr; // a child, made when the bus is connected
     QString FConnectionName;
     bool FConnected = false;
     bool FExported = false;   // the object is on the bus; the name is owned or asked for

@@ -306,7 +306,8 @@ TEST_F(MprisTest, PlayerctlCommandsReachThePlayer) {
 }
 
 // The play modes read and set as a phone or playerctl does; a loop status the interface does not
-// name reaches the player not at all.
+// name, a value of another type or a read-only property is refused and reaches the player not
+// at all.
 TEST_F(MprisTest, ShuffleAndLoopStatusAreReadAndSet) {
     const auto Service = MakeService();
     ASSERT_TRUE(Service->Registered());
@@ -341,15 +342,30 @@ TEST_F(MprisTest, ShuffleAndLoopStatusAreReadAndSet) {
     }
 
     Player.Calls.clear();
-    for (const char* Name : {"track", "Album", "", "Playlist "}) {
+    const struct {
+        const char *Property, *Value, *Error;
+    } Refused[] = {
+        {"LoopStatus", "string:track", "InvalidArgs"},
+        {"LoopStatus", "string:Album", "InvalidArgs"},
+        {"LoopStatus", "string:", "InvalidArgs"},
+        {"LoopStatus", "string:Playlist ", "InvalidArgs"},
+        {"LoopStatus", "int32:1", "InvalidArgs"},
+        {"Shuffle", "string:On", "InvalidArgs"},
+        {"Rate", "double:2", "PropertyReadOnly"},
+        {"CanGoNext", "boolean:true", "PropertyReadOnly"},
+    };
+    for (const auto& Set : Refused) {
         const TRun Run =
             Client("dbus-send",
                    {"--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.tunla",
                     "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Set",
-                    "string:org.mpris.MediaPlayer2.Player", "string:LoopStatus",
-                    QString("variant:string:") + Name},
+                    "string:org.mpris.MediaPlayer2.Player", QString("string:") + Set.Property,
+                    QString("variant:") + Set.Value},
                    ClientEnv());
-        EXPECT_EQ(Run.Err, "") << Name;
+        EXPECT_NE(Run.Code, 0) << Set.Property << " " << Set.Value;
+        EXPECT_NE(Run.Err.find(std::string("org.freedesktop.DBus.Error.") + Set.Error),
+                  std::string::npos)
+            << Run.Err;
     }
     EXPECT_EQ(Player.Calls, std::vector<std::string>{});
 }
