@@ -25,7 +25,8 @@
 
 namespace {
 
-// Design size; the @2x pictures are the same design at twice the pixels.
+// Design size; the @2x pictures are the same design at twice the pixels, @1.8x and @3.6x the
+// pixels a 1080p and a 2160p television need filled.
 constexpr int KWidth = 800;
 constexpr int KHeight = 600;
 constexpr int KJpegQuality = 90;
@@ -138,10 +139,10 @@ double ToDisplay(double Linear) {
     return std::pow(std::max(Shouldered, 0.0), 1.0 / 1.9);
 }
 
-QImage DrawBackdrop(int Scale) {
+QImage DrawBackdrop(double Scale) {
     const std::vector<TBand> Bands = MakeBands();
-    const int W = KWidth * Scale;
-    const int H = KHeight * Scale;
+    const int W = static_cast<int>(std::lround(KWidth * Scale));
+    const int H = static_cast<int>(std::lround(KHeight * Scale));
     QImage Image(W, H, QImage::Format_RGB32);
 
     // The bands' horizontal profiles depend on x only: precompute them per column.
@@ -266,7 +267,7 @@ QLinearGradient AccentFill(const QRectF& Accent, const QColor& Only = QColor()) 
 
 // The heading sits top-left, clear of every screen's controls (none starts above y 100 left of
 // x 248), with a thin accent line under it.
-void PaintHeading(QImage& Image, int Scale, const QString& Text) {
+void PaintHeading(QImage& Image, double Scale, const QString& Text) {
     constexpr double KLeft = 24;
     constexpr double KBaseline = 62;
     constexpr double KMaxRight = 236;
@@ -282,7 +283,8 @@ void PaintHeading(QImage& Image, int Scale, const QString& Text) {
     Glyphs.addText(QPointF(KLeft, KBaseline), Font, Text);
 
     // Shadow: the glyphs blurred, drawn on a layer covering the heading's corner only.
-    const QRect Corner(0, 0, 260 * Scale, 110 * Scale);
+    const QRect Corner(0, 0, static_cast<int>(std::lround(260 * Scale)),
+                       static_cast<int>(std::lround(110 * Scale)));
     QImage Mask(Corner.size(), QImage::Format_ARGB32_Premultiplied);
     Mask.fill(Qt::transparent);
     {
@@ -293,7 +295,7 @@ void PaintHeading(QImage& Image, int Scale, const QString& Text) {
         P.fillPath(Glyphs, Qt::black);
         P.fillRect(Accent, AccentFill(Accent, Qt::black));
     }
-    const QImage Shadow = BlurAlpha(Mask, 3 * Scale);
+    const QImage Shadow = BlurAlpha(Mask, static_cast<int>(std::lround(3 * Scale)));
 
     QPainter P(&Image);
     P.setRenderHint(QPainter::Antialiasing);
@@ -342,14 +344,20 @@ int main(int argc, char** argv) {
         {"main", nullptr}, {"artists", "Artists"}, {"albums", "Albums"}, {"album", "Now Playing"}};
 
     bool Ok = true;
-    for (const int Scale : {1, 2}) {
-        const QImage Backdrop = DrawBackdrop(Scale);
+    struct TScale {
+        double FFactor;
+        const char* FSuffix;
+    };
+    for (const TScale& Scale : {TScale{1, ".jpg"}, TScale{1.8, "@1.8x.jpg"}, TScale{2, "@2x.jpg"},
+                                TScale{3.6, "@3.6x.jpg"}}) {
+        const QImage Backdrop = DrawBackdrop(Scale.FFactor);
         for (const TScreen& Screen : Screens) {
             QImage Image = Backdrop;
             if (Screen.FHeading)
-                PaintHeading(Image, Scale, QString::fromUtf8(Screen.FHeading));
-            const QString Suffix = Scale == 1 ? ".jpg" : "@2x.jpg";
-            Ok = Save(Image, Out.filePath(QString::fromUtf8(Screen.FName) + Suffix)) && Ok;
+                PaintHeading(Image, Scale.FFactor, QString::fromUtf8(Screen.FHeading));
+            Ok = Save(Image, Out.filePath(QString::fromUtf8(Screen.FName) +
+                                          QString::fromLatin1(Scale.FSuffix))) &&
+                 Ok;
         }
     }
     return Ok ? 0 : 1;

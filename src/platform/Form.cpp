@@ -1,6 +1,7 @@
 #include "platform/Form.h"
 
 #include "platform/Application.h"
+#include "platform/Image.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -79,6 +80,10 @@ void TForm::Show() {
 }
 
 void TForm::Activate(TForm* Form) {
+    // A background let go while the screen lay beneath another is drawn again now.
+    for (TImage* Image : Form->findChildren<TImage*>())
+        if (Image->Evicted())
+            Image->update();
     Form->raise();
     Form->activateWindow();
     Form->FocusActiveControl();

@@ -1,9 +1,11 @@
 #include "platform/Image.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Form.h"
 
 #include <QFile>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <system_error>
 #include <utility>
@@ -13,9 +15,33 @@ TImage::TImage(QWidget* Parent) : QWidget(Parent) {
     connect(&FHoldLimit, &QTimer::timeout, this, &TImage::ReleaseLoad);
 }
 
+namespace {
+
+// Backgrounds decoded, the one drawn longest ago first.
+std::vector<TImage*> DecodedBackgrounds;
+
+// Art made for the scales a television needs beside the design's own: 1080p filled (1.8),
+// Qt's doubling (2) and 2160p filled (3.6).
+struct TArtScale {
+    const char* Suffix;
+    qreal Ratio;
+};
+constexpr TArtScale ArtScales[] = {{"@1.8x", 1.8}, {"@2x", 2}, {"@3.6x", 3.6}};
+
+// A screen on view beneath the one on top, which lies over it at the same place.
+bool Covered(const QWidget* Control) {
+    const auto* Screen = qobject_cast<const TForm*>(Control->window());
+    const auto& Stack = TForm::ShowingStack();
+    return Screen && !Stack.empty() && Stack.back() != Screen &&
+           std::find(Stack.begin(), Stack.end(), Screen) != Stack.end();
+}
+
+} // namespace
+
 TImage::~TImage() {
     PictureLoader::Cancel(FTicket);
     TakeAhead();
+    Forget();
 }
 
 void TImage::SetStretch(bool Value) {
@@ -56,6 +82,7 @@ void TImage::LoadFromFile(const std::string& FileName) {
     MarkRatio(Picture, Fit(), devicePixelRatioF());
     CancelLoad();
     TakeAhead();
+    Forget();
     FBitmap = std::move(Picture);
     std::vector<unsigned char>().swap(FPending);
     FPendingName.clear();
@@ -133,13 +160,29 @@ QImage DecodeBackground(const std::string& Name, const std::vector<unsigned char
 
 } // namespace
 
+// Art made for the screen's own ratio is decoded at its own size. Art made for another is
+// decoded at the screen's pixels instead: its own size in the layout's pixels, times the ratio.
+QSize TImage::PendingTarget() const {
+    if (PendingFit() == Fit())
+        return TargetSize();
+    const QSizeF Own = QSizeF(StoredPictureSize(FPendingName, FPending.data(), FPending.size()));
+    return (Own / FPendingRatio * devicePixelRatioF()).toSize();
+}
+
+TFit TImage::PendingFit() const {
+    if (Fit() != TFit::None || std::abs(FPendingRatio - devicePixelRatioF()) < 0.01)
+        return Fit();
+    return TFit::Stretch;
+}
+
 void TImage::Decode() {
     if (!DecodePending())
         return;
     const bool Ahead = FAhead.joinable();
     QImage Picture = TakeAhead();
-    if (!Ahead || FAheadTarget != TargetSize() || FAheadFit != Fit())
-        Picture = DecodeBackground(FPendingName, FPending, TargetSize(), Fit());
+    const TFit DecodeFit = PendingFit();
+    if (!Ahead || FAheadTarget != PendingTarget() || FAheadFit != DecodeFit)
+        Picture = DecodeBackground(FPendingName, FPending, PendingTarget(), DecodeFit);
     std::vector<unsigned char>().swap(FPending);
     FPendingName.clear();
     // One that cannot be decoded runs while painting, silently: the picture shown before, if
@@ -148,15 +191,44 @@ void TImage::Decode() {
         return;
     MarkRatio(Picture, Fit(), devicePixelRatioF());
     if (Fit() == TFit::None)
-        Picture.setDevicePixelRatio(FPendingRatio);
+        Picture.setDevicePixelRatio(DecodeFit == TFit::None ? FPendingRatio : devicePixelRatioF());
     FBitmap = std::move(Picture);
+    Decoded();
+}
+
+qsizetype TImage::DecodedBackgroundBytes() {
+    qsizetype Total = 0;
+    for (const TImage* Image : DecodedBackgrounds)
+        Total += Image->FBitmap.sizeInBytes();
+    return Total;
+}
+
+void TImage::Decoded() {
+    FEvicted = false;
+    std::erase(DecodedBackgrounds, this);
+    DecodedBackgrounds.push_back(this);
+    // At 4K one background is some 25 MB: the screens beneath keep only their bytes.
+    qsizetype Total = DecodedBackgroundBytes();
+    while (Total > BackgroundMemory && DecodedBackgrounds.front() != this) {
+        TImage* Oldest = DecodedBackgrounds.front();
+        DecodedBackgrounds.erase(DecodedBackgrounds.begin());
+        Total -= Oldest->FBitmap.sizeInBytes();
+        Oldest->FBitmap = QImage();
+        Oldest->ReadResource();
+        Oldest->FEvicted = true;
+    }
+}
+
+void TImage::Forget() {
+    std::erase(DecodedBackgrounds, this);
+    FEvicted = false;
 }
 
 void TImage::DecodeAhead() {
     if (!DecodePending() || FAhead.joinable())
         return;
-    FAheadTarget = TargetSize();
-    FAheadFit = Fit();
+    FAheadTarget = PendingTarget();
+    FAheadFit = PendingFit();
     try {
         FAhead = std::thread([this] {
             FAheadPicture = DecodeBackground(FPendingName, FPending, FAheadTarget, FAheadFit);
@@ -174,33 +246,48 @@ QImage TImage::TakeAhead() {
 }
 
 void TImage::LoadFromResource(const QString& Path) {
-    // On a scaled screen a picture made at twice the size stays sharp: "main.jpg" has
-    // "main@2x.jpg" beside it.
+    // On a scaled screen a picture made for a larger scale stays sharp: "main.jpg" has
+    // "main@1.8x.jpg", "main@2x.jpg" and "main@3.6x.jpg" beside it. The smallest that is at
+    // least the screen's ratio is taken; above them all, the largest.
     QString Source = Path;
     qreal Ratio = 1;
     const auto Dot = Path.lastIndexOf(QLatin1Char('.'));
-    const QString Double = Path.left(Dot) + QStringLiteral("@2x") + Path.mid(Dot);
-    if (Dot > 0 && devicePixelRatioF() > 1.01 && QFile::exists(Double)) {
-        Source = Double;
-        Ratio = 2;
+    const qreal Screen = devicePixelRatioF();
+    if (Dot > 0 && Screen > 1.01) {
+        for (const TArtScale& Art : ArtScales) {
+            const QString Name = Path.left(Dot) + QLatin1String(Art.Suffix) + Path.mid(Dot);
+            if (!QFile::exists(Name))
+                continue;
+            Source = Name;
+            Ratio = Art.Ratio;
+            if (Art.Ratio >= Screen - 0.01)
+                break;
+        }
     }
-    QFile File(Source);
-    if (!File.open(QIODevice::ReadOnly))
+    if (!QFile::exists(Source))
         throw EPictureError("cannot open picture " + Path.toStdString());
-    // Decoded when first drawn: the screens that are not on view yet cost nothing at start-up.
-    const QByteArray Data = File.readAll();
     CancelLoad();
     TakeAhead();
-    FPending.assign(Data.begin(), Data.end());
-    FPendingName = Source.toStdString();
+    Forget();
+    FSource = Source;
+    // Decoded when first drawn: the screens that are not on view yet cost nothing at start-up.
+    ReadResource();
     FPendingRatio = Ratio;
     FResource = Path;
     update();
 }
 
+void TImage::ReadResource() {
+    QFile File(FSource);
+    const QByteArray Data = File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+    FPending.assign(Data.begin(), Data.end());
+    FPendingName = FSource.toStdString();
+}
+
 void TImage::Clear() {
     CancelLoad();
     TakeAhead();
+    Forget();
     FBitmap = QImage();
     std::vector<unsigned char>().swap(FPending);
     FPendingName.clear();
@@ -225,8 +312,17 @@ QRect TImage::DrawnRect() const {
 
 void TImage::paintEvent(QPaintEvent*) {
     // A background is decoded when first drawn, well within a frame (the bench measures it).
-    if (DecodePending())
+    if (DecodePending()) {
+        // One let go to bound the memory waits until its screen is on top again: beneath
+        // another screen it cannot be seen.
+        if (FEvicted && Covered(this))
+            return;
         Decode();
+    } else if (const auto It =
+                   std::find(DecodedBackgrounds.begin(), DecodedBackgrounds.end(), this);
+               It != DecodedBackgrounds.end()) {
+        std::rotate(It, It + 1, DecodedBackgrounds.end());
+    }
     if (FBitmap.isNull())
         return;
     QPainter Painter(this);

@@ -64,6 +64,17 @@ public:
     /// so that its first drawing need not; Decode then takes that result, waiting for it if it
     /// is not ready, or decodes again if the size has changed since.
     void DecodeAhead();
+    /// Whether a background decoded before went back to its file's bytes to keep the memory of
+    /// decoded backgrounds bounded; it is decoded again when next drawn on the screen on top.
+    bool Evicted() const { return FEvicted && DecodePending(); }
+    /// The memory that decoded backgrounds may take together: past it the one drawn longest ago
+    /// goes back to its bytes (never the one just decoded).
+    static constexpr qsizetype BackgroundMemory = qsizetype(32) << 20;
+    /// The memory the decoded backgrounds of all pictures take now (for tests and benchmarks).
+    static qsizetype DecodedBackgroundBytes();
+    /// The resource a background was read from, its scale chosen for the screen (":/x@2x.jpg").
+    const QString& ResourceSource() const { return FSource; }
+
     /// The decoded picture (null when there is none or it is on its way).
     const QImage& Bitmap() const { return FBitmap; }
     /// The rectangle the picture covers within the control.
@@ -81,6 +92,12 @@ private:
     void Loaded(PictureLoader::TTicket Ticket, QImage Picture);
     /// Waits for a decode ahead and returns its picture (null when it failed or there was none).
     QImage TakeAhead();
+    /// The size and fit a waiting background is decoded at: the screen's own pixels.
+    QSize PendingTarget() const;
+    TFit PendingFit() const;
+    void ReadResource();
+    void Decoded();
+    void Forget();
 
     bool FStretch = false;
     bool FProportional = false;
@@ -92,6 +109,8 @@ private:
     bool FHeld = false; // the load waits for ReleaseLoad
     QTimer FHoldLimit;
     qreal FPendingRatio = 1; // of a picture drawn at its own size
+    QString FSource;         // the resource read for FResource
+    bool FEvicted = false;
     // A decode ahead reads FPending and FPendingName and writes FAheadPicture until joined.
     std::thread FAhead;
     QImage FAheadPicture;

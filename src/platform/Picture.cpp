@@ -529,6 +529,47 @@ QImage LoadPicture(const std::string& FileName, QSize Target, TFit Fit) {
     return DecodePicture(FileName, Bytes.data(), Bytes.size(), Target, Fit);
 }
 
+namespace {
+
+bool ReadJpegHeader(const unsigned char* Data, std::size_t Size, int* Width, int* Height) {
+    jpeg_decompress_struct Info;
+    TJpegError Err;
+    std::memset(&Info, 0, sizeof Info);
+    Info.err = jpeg_std_error(&Err.Pub);
+    Err.Pub.error_exit = JpegFail;
+    Err.Pub.emit_message = JpegMessage;
+    Err.InHeaders = true;
+    Err.Exif = nullptr;
+    Err.ExifSize = 0;
+    if (setjmp(Err.Jump)) {
+        jpeg_destroy_decompress(&Info);
+        return false;
+    }
+    jpeg_create_decompress(&Info);
+    jpeg_mem_src(&Info, Data, static_cast<unsigned long>(Size));
+    jpeg_read_header(&Info, TRUE);
+    *Width = static_cast<int>(Info.image_width);
+    *Height = static_cast<int>(Info.image_height);
+    jpeg_destroy_decompress(&Info);
+    return true;
+}
+
+} // namespace
+
+QSize StoredPictureSize(const std::string& FileName, const unsigned char* Data, std::size_t Size) {
+    const std::string Kind = Extension(FileName);
+    if (Kind == ".jpg" || Kind == ".jpeg") {
+        int Width = 0, Height = 0;
+        if (Size > 0 && ReadJpegHeader(Data, Size, &Width, &Height))
+            return {Width, Height};
+        return {};
+    }
+    QByteArray Bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
+    QBuffer Buffer(&Bytes);
+    return QImageReader(&Buffer).size();
+}
+
 long long PictureDecodeCount() {
     return DecodeCount;
 }

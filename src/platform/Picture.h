@@ -44,6 +44,10 @@ QImage DecodePicture(const std::string& FileName, const unsigned char* Data, std
 /// empty Target draws the picture at its own size.
 QSize DrawnSize(QSize Picture, QSize Target, TFit Fit);
 
+/// The size of a picture as stored, from its header alone (no EXIF turn); empty when the
+/// header cannot be read.
+QSize StoredPictureSize(const std::string& FileName, const unsigned char* Data, std::size_t Size);
+
 /// ReadPictureFile then DecodePicture.
 QImage LoadPicture(const std::string& FileName, QSize Target, TFit Fit);
 
