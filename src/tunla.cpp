@@ -2,6 +2,7 @@
 #include "platform/Display.h"
 #include "platform/Mpris.h"
 #include "platform/RemoteKeymap.h"
+#include "platform/ScreenFill.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaMainForm.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     ExitWithoutDisplay(argc, argv);
     UseRemoteKeymap(argc, argv);
     UseOnlyAnExistingSessionBus();
+    UseFillScreen(argc, argv);
     TApplication App(argc, argv);
     App.CreateForm(frmTunlaMainForm);
     App.CreateForm(frmAlbumList);

@@ -2,6 +2,7 @@
 
 #include "platform/Form.h"
 #include "platform/Keys.h"
+#include "platform/ScreenFill.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -144,8 +145,11 @@ void TApplication::WatchStopSignals() {
 
 void TApplication::Run() {
     if (FMainForm && !FTerminated) {
+        if (FillScreenActive())
+            ShowBackdrop();
         Guard([this] { FMainForm->Show(); });
         exec();
+        HideBackdrop();
     }
     DestroyForms();
 }

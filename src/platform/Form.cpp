@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/Image.h"
+#include "platform/ScreenFill.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -62,7 +63,10 @@ void TForm::Show() {
     if (!FCentred) {
         const QScreen* Primary = QGuiApplication::primaryScreen();
         const QPoint Origin = Primary ? Primary->geometry().topLeft() : QPoint();
-        move(DesktopCenteredPosition(VirtualDesktop(), size(), Origin));
+        // Scaled to fill the primary monitor, the screens are centred on it alone.
+        const QRect Desktop =
+            FillScreenActive() && Primary ? Primary->geometry() : VirtualDesktop();
+        move(DesktopCenteredPosition(Desktop, size(), Origin));
         FCentred = true;
     }
     TForm* Main = Application ? Application->MainForm() : nullptr;
