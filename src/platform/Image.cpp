@@ -19,6 +19,7 @@ namespace {
 
 // Backgrounds decoded, the one drawn longest ago first.
 std::vector<TImage*> DecodedBackgrounds;
+qsizetype BackgroundLimit = TImage::BackgroundMemory;
 
 // Art made for the scales a television needs beside the design's own: 1080p filled (1.8),
 // Qt's doubling (2) and 2160p filled (3.6).
@@ -203,13 +204,17 @@ qsizetype TImage::DecodedBackgroundBytes() {
     return Total;
 }
 
+void TImage::SetBackgroundMemory(qsizetype Bytes) {
+    BackgroundLimit = Bytes;
+}
+
 void TImage::Decoded() {
     FEvicted = false;
     std::erase(DecodedBackgrounds, this);
     DecodedBackgrounds.push_back(this);
     // At 4K one background is some 25 MB: the screens beneath keep only their bytes.
     qsizetype Total = DecodedBackgroundBytes();
-    while (Total > BackgroundMemory && DecodedBackgrounds.front() != this) {
+    while (Total > BackgroundLimit && DecodedBackgrounds.front() != this) {
         TImage* Oldest = DecodedBackgrounds.front();
         DecodedBackgrounds.erase(DecodedBackgrounds.begin());
         Total -= Oldest->FBitmap.sizeInBytes();

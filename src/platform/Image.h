@@ -70,6 +70,8 @@ public:
     /// The memory that decoded backgrounds may take together: past it the one drawn longest ago
     /// goes back to its bytes (never the one just decoded).
     static constexpr qsizetype BackgroundMemory = qsizetype(32) << 20;
+    /// Another limit, for tests; BackgroundMemory restores it.
+    static void SetBackgroundMemory(qsizetype Bytes);
     /// The memory the decoded backgrounds of all pictures take now (for tests and benchmarks).
     static qsizetype DecodedBackgroundBytes();
     /// The resource a background was read from, its scale chosen for the screen (":/x@2x.jpg").

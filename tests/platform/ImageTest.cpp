@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/PictureLoader.h"
 
@@ -8,7 +9,9 @@
 #include <QPalette>
 #include <QScreen>
 #include <QtMath>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -237,7 +240,7 @@ TEST_F(ImageTest, ResourceBackgroundLoadsAtItsOwnSize) {
     Image->Decode();
     // On a screen scaled by two it comes from the picture made at twice the size, and still
     // covers the 800 x 600 screen exactly.
-    EXPECT_EQ(Image->Bitmap().size(), QSize(800, 600) * qRound(Image->devicePixelRatioF()));
+    EXPECT_EQ(Image->Bitmap().size(), (QSizeF(800, 600) * Image->devicePixelRatioF()).toSize());
     EXPECT_EQ(Image->DrawnRect(), QRect(0, 0, 800, 600));
     Image->Clear();
     EXPECT_FALSE(Image->HasPicture());
@@ -277,4 +280,96 @@ TEST_F(ImageTest, BackgroundDecodedAheadAtAnOldSizeIsDecodedAgain) {
     EXPECT_FALSE(Image->HasPicture());
     Image->Decode();
     EXPECT_TRUE(Image->Bitmap().isNull());
+}
+
+// The art made for each scale a television needs: a background is never enlarged up to a
+// factor that has its own, and is decoded at the screen's pixels whatever the art's scale.
+TEST_F(ImageTest, BackgroundComesFromTheArtMadeForTheScreensScale) {
+    const struct {
+        qreal Ratio;
+        const char* Source;
+    } Cases[] = {
+        {1, ":/backgrounds/albums.jpg"},        {1.8, ":/backgrounds/albums@1.8x.jpg"},
+        {2, ":/backgrounds/albums@2x.jpg"},     {2.4, ":/backgrounds/albums@3.6x.jpg"},
+        {3.6, ":/backgrounds/albums@3.6x.jpg"}, {4.5, ":/backgrounds/albums@3.6x.jpg"},
+    };
+    const qreal Ratio = Image->devicePixelRatioF();
+    const auto Case = std::find_if(std::begin(Cases), std::end(Cases),
+                                   [&](const auto& C) { return std::abs(C.Ratio - Ratio) < 0.01; });
+    if (Case == std::end(Cases))
+        GTEST_SKIP() << "no case for a screen ratio of " << Ratio;
+    Image->setGeometry(0, 0, 800, 600);
+    Image->LoadFromResource(":/backgrounds/albums.jpg");
+    EXPECT_EQ(Image->ResourceSource(), Case->Source);
+    Image->Decode();
+    const QSize Pixels = (QSizeF(800, 600) * Ratio).toSize();
+    EXPECT_EQ(Image->Bitmap().size(), Pixels);
+    EXPECT_EQ(Image->DrawnRect(), QRect(0, 0, 800, 600));
+    // Drawn pixel for pixel: nothing is scaled while painting.
+    EXPECT_NEAR(Image->Bitmap().devicePixelRatio(), Ratio, 0.001);
+}
+
+// Four screens' backgrounds decoded in turn: past the limit the one drawn longest ago goes back
+// to its bytes, and is the same picture when decoded again.
+TEST_F(ImageTest, DecodedBackgroundsStayWithinTheirMemory) {
+    const char* Names[] = {":/backgrounds/main.jpg", ":/backgrounds/artists.jpg",
+                           ":/backgrounds/albums.jpg", ":/backgrounds/album.jpg"};
+    const qsizetype One = (QSizeF(800, 600) * Image->devicePixelRatioF()).toSize().width() *
+                          (QSizeF(800, 600) * Image->devicePixelRatioF()).toSize().height() * 4;
+    for (const qsizetype Limit : {TImage::BackgroundMemory, 2 * One, One / 2}) {
+        SCOPED_TRACE(Limit);
+        TImage::SetBackgroundMemory(Limit);
+        std::vector<std::unique_ptr<TImage>> Images;
+        std::vector<QImage> First;
+        for (const char* Name : Names) {
+            Images.push_back(std::make_unique<TImage>(&Parent));
+            Images.back()->setGeometry(0, 0, 800, 600);
+            Images.back()->LoadFromResource(Name);
+            Images.back()->Decode();
+            First.push_back(Images.back()->Bitmap());
+            EXPECT_LE(TImage::DecodedBackgroundBytes(), std::max(Limit, One));
+        }
+        // The newest are kept, as many as fit and at least the last.
+        const qsizetype Kept = std::clamp<qsizetype>(Limit / One, 1, 4);
+        for (std::size_t I = 0; I < Images.size(); ++I) {
+            const bool Evicted = static_cast<qsizetype>(I) < 4 - Kept;
+            EXPECT_EQ(Images[I]->Evicted(), Evicted) << Names[I];
+            EXPECT_EQ(Images[I]->Bitmap().isNull(), Evicted) << Names[I];
+        }
+        Images.front()->Decode();
+        EXPECT_EQ(Images.front()->Bitmap(), First.front());
+        EXPECT_FALSE(Images.front()->Evicted());
+        EXPECT_LE(TImage::DecodedBackgroundBytes(), std::max(Limit, One));
+    }
+    TImage::SetBackgroundMemory(TImage::BackgroundMemory);
+}
+
+// A screen under another cannot be seen: its background, once let go, is decoded again only
+// when the screen is on top again, not for each repaint beneath.
+TEST(ImageScreens, BackgroundLetGoBeneathAnotherScreenWaitsUntilItIsOnTop) {
+    TImage::SetBackgroundMemory(1);
+    TForm Lower, Upper;
+    auto* LowerBack = new TImage(&Lower);
+    auto* UpperBack = new TImage(&Upper);
+    for (TImage* Back : {LowerBack, UpperBack})
+        Back->setGeometry(0, 0, 800, 600);
+    LowerBack->LoadFromResource(":/backgrounds/main.jpg");
+    UpperBack->LoadFromResource(":/backgrounds/artists.jpg");
+    Lower.Show();
+    ASSERT_TRUE(WaitFor([&] { return !LowerBack->DecodePending(); }));
+    Upper.Show();
+    ASSERT_TRUE(WaitFor([&] { return !UpperBack->DecodePending(); }));
+    ASSERT_TRUE(LowerBack->Evicted());
+
+    const long long Decodes = PictureDecodeCount();
+    LowerBack->repaint();
+    EXPECT_TRUE(LowerBack->Evicted());
+    EXPECT_EQ(PictureDecodeCount(), Decodes);
+
+    Upper.Hide();
+    EXPECT_TRUE(WaitFor([&] { return !LowerBack->DecodePending(); }));
+    EXPECT_EQ(PictureDecodeCount(), Decodes + 1);
+    EXPECT_FALSE(LowerBack->Bitmap().isNull());
+    Lower.Hide();
+    TImage::SetBackgroundMemory(TImage::BackgroundMemory);
 }
