@@ -54,9 +54,11 @@ wait_until() {
     done
 }
 
-# A screen of 1024 x 768 on a display number the server picks itself.
+# A screen of 1024 x 768 (or the size given, 1920x1080) on a display number the server picks
+# itself.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$E2E_TMP/display" 2>"$E2E_TMP/xvfb.log" &
+    rm -f "$E2E_TMP/display" # a server started before wrote its own there
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$E2E_TMP/display" 2>"$E2E_TMP/xvfb.log" &
     E2E_XVFB=$!
     wait_until 10 test -s "$E2E_TMP/display" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
     DISPLAY=":$(head -n1 "$E2E_TMP/display")"
