@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include "platform/Display.h"
 #include "platform/Form.h"
 #include "platform/Keys.h"
 #include "platform/ScreenFill.h"
@@ -61,6 +62,7 @@ private:
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     Application = this;
+    CloseDisplayProbe();
     // Before any screen exists: a stop that comes while the start-up error box is up must end
     // the program as well.
     WatchStopSignals();

@@ -208,13 +208,28 @@ TWindowSystem WindowSystemOf(int argc, char** argv) {
     return TWindowSystem::Other;
 }
 
+namespace {
+
+xcb_connection_t* Probe = nullptr;
+
+} // namespace
+
+void CloseDisplayProbe() {
+    if (Probe)
+        xcb_disconnect(Probe);
+    Probe = nullptr;
+}
+
 std::optional<QSize> X11PrimarySize(const QString& Display) {
+    CloseDisplayProbe();
     const QByteArray Name = Display.toLocal8Bit();
     int ScreenNumber = 0;
     xcb_connection_t* X = xcb_connect(Name.isEmpty() ? nullptr : Name.constData(), &ScreenNumber);
-    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> Closed(X, &xcb_disconnect);
-    if (xcb_connection_has_error(X))
+    if (xcb_connection_has_error(X)) {
+        xcb_disconnect(X);
         return std::nullopt;
+    }
+    Probe = X;
     xcb_screen_iterator_t Screens = xcb_setup_roots_iterator(xcb_get_setup(X));
     for (int I = 0; I < ScreenNumber && Screens.rem > 0; ++I)
         xcb_screen_next(&Screens);

@@ -33,8 +33,12 @@ TWindowSystem WindowSystemOf(int argc, char** argv);
 std::optional<QSize> PrimaryDisplaySize(int argc, char** argv);
 
 /// The primary monitor of the X server Display names (empty: DISPLAY): RandR's primary output,
-/// else its first output that shows a picture, else the whole screen.
+/// else its first output that shows a picture, else the whole screen. The connection stays
+/// open until CloseDisplayProbe: an X server resets when its last client leaves, and the
+/// toolkit's own connection would wait for that.
 std::optional<QSize> X11PrimarySize(const QString& Display);
+/// Ends the connection X11PrimarySize left open; call it once the toolkit has its own.
+void CloseDisplayProbe();
 /// The first connector under SysfsDrm (/sys/class/drm) whose status is "connected", by name:
 /// the first mode it lists, which the kernel puts first as the preferred one.
 std::optional<QSize> DrmPreferredSize(const std::string& SysfsDrm);
