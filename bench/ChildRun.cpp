@@ -163,11 +163,11 @@ double TChild::CpuSeconds() const {
     return static_cast<double>(User + System) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-TChildSettings::TChildSettings(int Artists) {
+TChildSettings::TChildSettings(int Artists, const std::string& Extra) {
     const std::string Root = FDir.MakeDir("music");
     for (int I = 1; I <= Artists; ++I)
         FDir.MakeDir("music/Artist " + std::to_string(I) + "/Album");
-    FDir.WriteFile("config/tunla/tunla.reg", SettingsFor(Root));
+    FDir.WriteFile("config/tunla/tunla.reg", SettingsFor(Root) + Extra);
     FDir.WriteFile("config/tunla/mpv.conf", "ao=null\n");
 }
 

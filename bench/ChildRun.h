@@ -52,7 +52,8 @@ private:
 /// output, for the program run as a child; removed with the object.
 class TChildSettings {
 public:
-    explicit TChildSettings(int Artists);
+    /// Extra: more lines for the settings' key ("FillScreen"=dword:00000001).
+    explicit TChildSettings(int Artists, const std::string& Extra = {});
     /// XDG_CONFIG_DIRS, XDG_CONFIG_HOME, XDG_STATE_HOME and XDG_RUNTIME_DIR pointing here.
     TChildEnv Env() const;
 

@@ -360,6 +360,7 @@ int Run(int argc, char** argv) {
     GridBench(Artist);
     PageTurnBench(Artist);
     StartupCostBench();
+    StartupFillBench();
     FirstKeyBench();
     BindAndPaintGrid(Artist); // the song gaps start from the big artist's first tile
     SongGapBench(Data, Probe, Mpv);

@@ -28,7 +28,8 @@ int IgnoreXError(::Display*, XErrorEvent*) {
 
 } // namespace
 
-TXServer::TXServer() {
+TXServer::TXServer(const char* Size) {
+    const std::string Screen = std::string(Size) + "x24";
     int Pipe[2];
     if (::pipe2(Pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
@@ -39,8 +40,8 @@ TXServer::TXServer() {
     posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    const char* Argv[] = {"Xvfb",        "-displayfd", "3",   "-screen", "0",
-                          "1024x768x24", "-nolisten",  "tcp", nullptr};
+    const char* Argv[] = {"Xvfb",         "-displayfd", "3",   "-screen", "0",
+                          Screen.c_str(), "-nolisten",  "tcp", nullptr};
     const int Error =
         posix_spawnp(&FPid, "Xvfb", &Actions, nullptr, const_cast<char**>(Argv), environ);
     posix_spawn_file_actions_destroy(&Actions);

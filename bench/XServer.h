@@ -5,13 +5,13 @@
 
 struct _XDisplay;
 
-/// An X server of the benchmark's own (Xvfb, one 1024 x 768 screen, no window manager) for the
-/// programs it runs, and a connection to it that watches the focus and types keys as a keyboard
-/// does. The server ends when this is destroyed.
+/// An X server of the benchmark's own (Xvfb, one screen of 1024 x 768 or the size given, no
+/// window manager) for the programs it runs, and a connection to it that watches the focus and
+/// types keys as a keyboard does. The server ends when this is destroyed.
 class TXServer {
 public:
     /// Throws std::runtime_error when the server does not start or answer.
-    TXServer();
+    explicit TXServer(const char* Size = "1024x768");
     ~TXServer();
     TXServer(const TXServer&) = delete;
     TXServer& operator=(const TXServer&) = delete;
