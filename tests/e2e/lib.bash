@@ -58,7 +58,9 @@ wait_until() {
 # itself.
 start_xvfb() {
     rm -f "$E2E_TMP/display" # a server started before wrote its own there
-    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$E2E_TMP/display" 2>"$E2E_TMP/xvfb.log" &
+    # -noreset: a program started again at once after one ends (a restart) must find the server
+    # up, not in the middle of the reset X does when its last client leaves.
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$E2E_TMP/display" 2>"$E2E_TMP/xvfb.log" &
     E2E_XVFB=$!
     wait_until 10 test -s "$E2E_TMP/display" || fail "Xvfb did not start: $(cat "$E2E_TMP/xvfb.log")"
     DISPLAY=":$(head -n1 "$E2E_TMP/display")"

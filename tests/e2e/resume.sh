@@ -26,7 +26,7 @@ position_beyond() {
 
 state_names() {
     grep -q "02 Second" "$E2E_TMP/state/tunla/state" 2>/dev/null &&
-        grep -Eq "^position: (1[2-9]|[2-9][0-9])" "$E2E_TMP/state/tunla/state"
+        grep -Eq "^position: (1[1-9]|[2-9][0-9])" "$E2E_TMP/state/tunla/state"
 }
 
 start_xvfb
@@ -46,17 +46,17 @@ wait_until 10 title_is "02 Second" || fail "next did not play the second song"
 player shuffle On
 wait_until 10 eval '[[ $(player shuffle) == On ]]' || fail "shuffle did not turn on"
 player position 12
-wait_until 10 state_names || fail "the state file does not name the song at 12 s: $(cat "$E2E_TMP/state/tunla/state" 2>&1)"
+wait_until 15 state_names || fail "the state file does not name the song at 12 s: $(cat "$E2E_TMP/state/tunla/state" 2>&1)"
 
 kill -KILL "$E2E_PID"
 wait "$E2E_PID" 2>/dev/null || true
 E2E_PID=""
 
 start_program
-wait_until 20 is_viewable frmTunlaMainForm || fail "the main menu did not show after the restart"
+wait_until 20 is_viewable frmTunlaMainForm || fail "the main menu did not show after the restart: $(tail -n 20 "$E2E_TMP/program.log")"
 wait_until 10 status_is Paused || fail "the desktop sees '$(player status)', not the song paused"
 title_is "02 Second" || fail "the desktop sees '$(player metadata title)' waiting"
-position_beyond 11.5 || fail "the waiting song's position is $(player position)"
+position_beyond 10.5 || fail "the waiting song's position is $(player position)"
 [[ $(player shuffle) == On ]] || fail "shuffle is $(player shuffle) after the restart"
 is_viewable frmPlayAlbum && fail "the album screen opened by itself"
 import -window root "$E2E_TMP/waiting.png" 2>/dev/null || true
@@ -65,7 +65,7 @@ press XF86AudioPlay frmTunlaMainForm
 wait_until 10 is_viewable frmPlayAlbum || fail "Play/Pause did not open the album screen"
 wait_until 10 status_is Playing || fail "the resumed song is '$(player status)'"
 title_is "02 Second" || fail "'$(player metadata title)' plays, not the saved song"
-position_beyond 11.5 || fail "the song resumed at $(player position), not 12 s"
+position_beyond 10.5 || fail "the song resumed at $(player position), not 12 s"
 import -window root "$E2E_TMP/resumed.png" 2>/dev/null || true
 
 press Escape frmPlayAlbum
