@@ -20,21 +20,47 @@ TObject* TDirectoryItem::GetItem(int Index) {
     return FItems.Get(Index);
 }
 
+namespace {
+
+// One folder's entries; a folder that cannot be listed has none.
+std::vector<TSearchRec> ListFolder(const std::string& Path, bool& Unreachable) {
+    try {
+        TFolderListing Listing(Path);
+        if (IsUnreachableError(Listing.ReadError()))
+            Unreachable = true;
+        return Listing.TakeEntries();
+    } catch (const std::system_error& Error) {
+        if (IsUnreachableError(Error.code().value()))
+            Unreachable = true;
+        return {};
+    }
+}
+
+} // namespace
+
 void TDirectoryItem::Scan() {
+    Take(Reader()());
+}
+
+std::function<TFolderRead()> TDirectoryItem::Reader() const {
+    return [Path = FPath] {
+        TFolderRead Read;
+        Read.Entries = ListFolder(Path, Read.Unreachable);
+        return Read;
+    };
+}
+
+void TDirectoryItem::Take(const TFolderRead& Read) {
     FItems.Clear();
-    ListChildren();
+    MakeChildren(Read);
+    FUnreachable = Read.Unreachable;
     FScanned = true;
 }
 
-void TDirectoryItem::ListChildren() {
-    try {
-        TFolderListing Listing(FPath);
-        while (Listing.ReadEntry())
-            if (AcceptEntry(Listing.GetEntry()))
-                AddItem(CreateItem(Listing.GetEntry().Name));
-    } catch (const std::system_error&) {
-        // A folder that cannot be listed has no children, and says nothing.
-    }
+void TDirectoryItem::MakeChildren(const TFolderRead& Read) {
+    for (const TSearchRec& Entry : Read.Entries)
+        if (AcceptEntry(Entry))
+            AddItem(CreateItem(Entry.Name));
 }
 
 void TDirectoryItem::AddItem(std::unique_ptr<TObject> Item) {
@@ -125,25 +151,24 @@ struct TFolderContents {
     std::string Cover; // a name in the folder; empty for none
 };
 
-TFolderContents ReadFolder(const std::string& Path, const TLibrarySettings& Settings) {
+TFolderContents Classify(const std::vector<TSearchRec>& Entries, const TLibrarySettings& Settings) {
     TFolderContents Contents;
     TCoverChoice Cover(Settings);
-    try {
-        TFolderListing Listing(Path);
-        while (Listing.ReadEntry()) {
-            const TSearchRec& Entry = Listing.GetEntry();
-            if (IsSong(Entry, Settings))
-                Contents.Songs.push_back(Entry.Name);
-            else if (IsFolder(Entry))
-                Contents.Folders.push_back(Entry.Name);
-            else
-                Cover.Offer(Entry);
-        }
-    } catch (const std::system_error&) {
-        // As for any folder: one that cannot be listed holds nothing.
+    for (const TSearchRec& Entry : Entries) {
+        if (IsSong(Entry, Settings))
+            Contents.Songs.push_back(Entry.Name);
+        else if (IsFolder(Entry))
+            Contents.Folders.push_back(Entry.Name);
+        else
+            Cover.Offer(Entry);
     }
     Contents.Cover = Cover.Name();
     return Contents;
+}
+
+TFolderContents ReadFolder(const std::string& Path, const TLibrarySettings& Settings) {
+    bool Unreachable = false;
+    return Classify(ListFolder(Path, Unreachable), Settings);
 }
 
 bool IsRegularFile(const std::string& Path) {
@@ -259,10 +284,23 @@ bool TAlbumItem::AcceptEntry(const TSearchRec& Entry) {
     return TDirectoryItem::AcceptEntry(Entry) && IsSong(Entry, GetSettings());
 }
 
-void TAlbumItem::ListChildren() {
+std::function<TFolderRead()> TAlbumItem::Reader() const {
+    return [Path = GetPath(), Settings = FArtist->FLibrary->SharedSettings()] {
+        TFolderRead Read;
+        Read.Entries = ListFolder(Path, Read.Unreachable);
+        if (Settings->DiscFolders)
+            for (const TSearchRec& Entry : Read.Entries)
+                if (IsFolder(Entry))
+                    Read.Folders.emplace_back(
+                        Entry.Name, ListFolder(JoinPath(Path, Entry.Name), Read.Unreachable));
+        return Read;
+    };
+}
+
+void TAlbumItem::MakeChildren(const TFolderRead& Read) {
     const TLibrarySettings& Settings = GetSettings();
     FCover = {GetPath(), {}, {}};
-    const TFolderContents Own = ReadFolder(GetPath(), Settings);
+    const TFolderContents Own = Classify(Read.Entries, Settings);
     for (const std::string& Name : Own.Songs)
         AddItem(CreateItem(Name));
     if (!Own.Songs.empty())
@@ -272,9 +310,9 @@ void TAlbumItem::ListChildren() {
     if (!Settings.DiscFolders)
         return;
     bool FirstDisc = true;
-    for (const std::string& Disc : Own.Folders) {
+    for (const auto& [Disc, Entries] : Read.Folders) {
         const std::string DiscPath = JoinPath(GetPath(), Disc);
-        const TFolderContents Contents = ReadFolder(DiscPath, Settings);
+        const TFolderContents Contents = Classify(Entries, Settings);
         if (Contents.Songs.empty())
             continue;
         // The album's own cover and first song come before the first disc's.

@@ -4,12 +4,15 @@
 #include "platform/FolderListing.h"
 #include "platform/ObjectList.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The music collection as an in-memory tree that mirrors its folders: the root holds artists,
 // an artist albums, an album songs. Folders are listed lazily, one per scan; no file is opened.
+// A folder's listings can be read on another thread and handed to the tree afterwards.
 
 /// What makes a song, a cover and a disc; without settings, the collection's classic layout.
 struct TLibrarySettings {
@@ -44,6 +47,17 @@ struct TCoverSearch {
     TAlbumCover Find() const;
 };
 
+/// What the listings of a folder gave, read away from the tree.
+struct TFolderRead {
+    /// The folder's own entries, in listing order.
+    std::vector<TSearchRec> Entries;
+    /// The listings of the sub-folders whose entries make children too (an album's discs), by
+    /// name, in listing order.
+    std::vector<std::pair<std::string, std::vector<TSearchRec>>> Folders;
+    /// A listing failed, or stopped partway, because the file server could not be reached.
+    bool Unreachable = false;
+};
+
 /// The root of the item classes: what a folder item's owning list holds.
 class TObject {
 public:
@@ -70,10 +84,16 @@ public:
     /// Lists the folder again and rebuilds the children. A folder that cannot be listed has
     /// none; one whose listing fails partway keeps the children made so far.
     void Scan();
+    /// What Scan reads, to run on any thread: the function holds no reference into the tree.
+    virtual std::function<TFolderRead()> Reader() const;
+    /// Rebuilds the children from what the folder's Reader gave, as Scan does.
+    void Take(const TFolderRead& Read);
+    /// The last listing could not reach the folder's file server.
+    bool Unreachable() const { return FUnreachable; }
 
 protected:
-    /// Makes the children from the folder's listing.
-    virtual void ListChildren();
+    /// Makes the children from the folder's listings.
+    virtual void MakeChildren(const TFolderRead& Read);
     void AddItem(std::unique_ptr<TObject> Item);
     virtual std::unique_ptr<TObject> CreateItem(const std::string& Name) = 0;
     /// Whether an entry becomes a child: any name but "." and "..".
@@ -82,6 +102,7 @@ protected:
 private:
     TObjectList<TObject> FItems;
     bool FScanned = false;
+    bool FUnreachable = false;
     std::string FPath;
 };
 
@@ -151,8 +172,10 @@ protected:
     std::unique_ptr<TObject> CreateItem(const std::string& Name) override;
     /// Songs only: files (not folders) whose extension is one of the song types, in any case.
     bool AcceptEntry(const TSearchRec& Entry) override;
+    /// With disc folders, each sub-folder's listing too.
+    std::function<TFolderRead()> Reader() const override;
     /// Its own songs, then its discs' songs; the cover along the way, from the same listings.
-    void ListChildren() override;
+    void MakeChildren(const TFolderRead& Read) override;
 
 private:
     TAlbumCover FCover;

@@ -61,8 +61,10 @@ TFolderListing::TFolderListing(const std::string& Path) {
     for (;;) {
         errno = 0;
         const dirent* Entry = ::readdir(Dir.get());
-        if (!Entry)
-            break; // the end, or a failure partway: the entries so far stand
+        if (!Entry) {
+            FReadError = errno; // the end, or a failure partway: the entries so far stand
+            break;
+        }
         if (const auto Attr = EntryAttributes(Dir.get(), *Entry))
             FEntries.push_back({Entry->d_name, *Attr});
     }
@@ -75,6 +77,24 @@ bool TFolderListing::ReadEntry() {
     else if (FIndex < FEntries.size())
         ++FIndex;
     return FIndex < FEntries.size();
+}
+
+bool IsUnreachableError(int Error) {
+    switch (Error) {
+    case EIO:
+    case ENOTCONN:
+    case ESTALE:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ECONNABORTED:
+    case ECONNRESET:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void SortByFileManagerOrder(std::vector<TSearchRec>& Entries) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // Attribute bits of a folder entry.
@@ -33,12 +34,22 @@ public:
     /// Advances to the next entry; false at the end.
     bool ReadEntry();
     const TSearchRec& GetEntry() const { return FEntries[FIndex]; }
+    /// The error that ended the reading partway (the entries before it stand); 0 for none.
+    int ReadError() const { return FReadError; }
+    /// The entries, for a listing made on one thread and used on another.
+    std::vector<TSearchRec> TakeEntries() { return std::move(FEntries); }
 
 private:
     std::vector<TSearchRec> FEntries;
+    int FReadError = 0;
     size_t FIndex = 0;
     bool FStarted = false;
 };
+
+/// Whether an error of a listing means the folder's file server is not reachable (gone,
+/// unmounted under the program, its handle stale, its link broken) rather than the folder
+/// missing or closed to the program.
+bool IsUnreachableError(int Error);
 
 /// Sorts names as TFolderListing does (exposed for benchmarks and tests).
 void SortByFileManagerOrder(std::vector<TSearchRec>& Entries);
