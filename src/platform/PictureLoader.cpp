@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <sys/resource.h>
 #include <thread>
@@ -73,8 +74,11 @@ public:
         return static_cast<int>(FLive.size());
     }
 
-    // Before the application object goes: no result may be posted after it.
+    // Before the application object goes: no result may be posted after it. A worker still
+    // reading a picture may be held by a file server that no longer answers: it is let go,
+    // never joined, and ends by itself once its read returns.
     void Stop() {
+        std::vector<std::unique_ptr<TWorker>> Idle;
         {
             std::lock_guard Lock(FMutex);
             FStopping = true;
@@ -82,10 +86,19 @@ public:
             FHeld.clear();
             FLive.clear();
             FWake.notify_all();
+            for (std::unique_ptr<TWorker>& Worker : FWorkers)
+                if (Worker->Busy) {
+                    Worker->LetGo = true;
+                    Worker->Thread.detach();
+                    (void)Worker.release(); // the worker deletes it
+                } else {
+                    Idle.push_back(std::move(Worker));
+                }
+            FWorkers.clear();
         }
-        for (std::thread& Worker : FWorkers)
-            Worker.join();
-        FWorkers.clear();
+        for (std::unique_ptr<TWorker>& Worker : Idle)
+            Worker->Thread.join();
+        std::lock_guard Lock(FMutex);
         FStopping = false;
     }
 
@@ -102,21 +115,36 @@ private:
         if (!FWorkers.empty())
             return;
         qAddPostRoutine(StopLoader);
-        for (unsigned I = 0; I < WorkerCount; ++I)
-            FWorkers.emplace_back([this] { Work(); });
+        for (unsigned I = 0; I < WorkerCount; ++I) {
+            auto Worker = std::make_unique<TWorker>();
+            Worker->Thread = std::thread([this, Me = Worker.get()] { Work(Me); });
+            FWorkers.push_back(std::move(Worker));
+        }
     }
 
-    void Work() {
+    struct TWorker {
+        std::thread Thread;
+        bool Busy = false;  // reading a picture
+        bool LetGo = false; // stopped while busy: nobody joins it
+    };
+
+    void Work(TWorker* Me) {
         // Below the user-interface thread and the player's: on a machine of few cores a key or
         // the start of a song does not wait for a cover.
         (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
         std::unique_lock Lock(FMutex);
         for (;;) {
-            FWake.wait(Lock, [this] { return FStopping || !FQueue.empty(); });
+            FWake.wait(Lock, [this, Me] { return Me->LetGo || FStopping || !FQueue.empty(); });
+            if (Me->LetGo) {
+                Lock.unlock();
+                delete Me;
+                return;
+            }
             if (FStopping)
                 return;
             TRequest Request = std::move(FQueue.front());
             FQueue.pop_front();
+            Me->Busy = true;
             Lock.unlock();
             QImage Picture;
             try {
@@ -125,6 +153,7 @@ private:
                 // Reported as no picture.
             }
             Lock.lock();
+            Me->Busy = false;
             // Posted under the lock, so a cancel that returned (as a receiver's destructor
             // does) is never followed by a post to it.
             if (FLive.erase(Request.Ticket) == 0)
@@ -142,7 +171,7 @@ private:
     std::deque<TRequest> FQueue;
     std::vector<TRequest> FHeld;                      // outstanding, not queued yet
     std::unordered_set<PictureLoader::TTicket> FLive; // queued or being decoded
-    std::vector<std::thread> FWorkers;
+    std::vector<std::unique_ptr<TWorker>> FWorkers;
     PictureLoader::TTicket FLastTicket = 0;
     bool FStopping = false;
 };
