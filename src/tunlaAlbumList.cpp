@@ -72,18 +72,26 @@ void TfrmAlbumList::SetArtist(TArtistItem* Artist) {
     ClearCovers();
     FSelectedIndex = -1;
     FArtist = Artist;
-    FArtist->Scan();
     lArtistName->setText(DisplayName(FArtist->FName));
     // An artist without albums selects no tile, so no album name of the last artist may stay.
     lAlbumName->clear();
-    FillCovers();
-    ShowPage(0);
-    SelectCover(0);
+    // Where the tiles go.
+    ReadFolder(FArtist, QRect(250, 100, 530, 390), [this] {
+        FillCovers();
+        ShowPage(0);
+        SelectCover(0);
+    });
+    // No page of the artist before to turn to meanwhile.
+    if (Waiting()) {
+        bPrev->hide();
+        bNext->hide();
+    }
 }
 
 void TfrmAlbumList::Unbind() {
     if (isVisible())
         Hide();
+    AbandonRead();
     ClearCovers();
     FSelectedIndex = -1;
     FArtist = nullptr;

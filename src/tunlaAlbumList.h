@@ -49,11 +49,12 @@ public:
 
     explicit TfrmAlbumList(QWidget* Parent = nullptr);
 
-    /// Binds an artist: rescans its folder, makes a tile per album and shows the first page.
-    /// The album screen lets go of an album of that artist first.
+    /// Binds an artist: rescans its folder off the user-interface thread, makes a tile per album
+    /// and shows the first page; no tile shows while the screen waits for the listing. The
+    /// album screen lets go of an album of that artist first.
     void SetArtist(TArtistItem* Artist);
-    /// Hides the screen if it shows, and drops its tiles and artist, before a rescan of the
-    /// library destroys the albums they point at.
+    /// Hides the screen if it shows, and drops its tiles and artist (and the listing awaited),
+    /// before a rescan of the library destroys the albums they point at.
     void Unbind();
     void FillCovers();
     /// Lays out one page (clamped to the pages there are) and selects its first tile.

@@ -15,11 +15,6 @@ TfrmArtistList::TfrmArtistList(QWidget* Parent) : TfrmBase(Parent) {
 
 void TfrmArtistList::SetLibrary(TMusicLibrary* Library) {
     FLibrary = Library;
-    FillList();
-    SelectIndex(0);
-}
-
-void TfrmArtistList::FillList() {
     // The lines, and the screens bound to items below the root, go before the rescan destroys
     // what they point at; the album screen first, as it lies above the grid.
     if (frmPlayAlbum)
@@ -27,7 +22,14 @@ void TfrmArtistList::FillList() {
     if (frmAlbumList)
         frmAlbumList->Unbind();
     lbArtistList->Clear();
-    FLibrary->Scan();
+    ReadFolder(FLibrary, lbArtistList->geometry(), [this] {
+        FillList();
+        SelectIndex(0);
+    });
+}
+
+void TfrmArtistList::FillList() {
+    lbArtistList->Clear();
     lbArtistList->BeginUpdate();
     for (int I = 0; I < FLibrary->GetCount(); ++I) {
         TArtistItem* Artist = FLibrary->GetItem(I);

@@ -11,8 +11,11 @@ class TfrmArtistList : public TfrmBase, protected Ui::frmArtistList {
 public:
     explicit TfrmArtistList(QWidget* Parent = nullptr);
 
-    /// Binds the library: lists the music root afresh and highlights the first line.
+    /// Binds the library: lists the music root afresh, off the user-interface thread, and
+    /// highlights the first line; the screens bound below the root let go first. The list is
+    /// empty while the screen waits for the listing.
     void SetLibrary(TMusicLibrary* Library);
+    /// The lines of the library's artists, as last listed.
     void FillList();
     void SelectIndex(int Index);
     /// The artist of the highlighted line; null when no line is highlighted.

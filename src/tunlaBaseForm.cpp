@@ -4,6 +4,15 @@
 #include "platform/SystemColors.h"
 
 #include <QTextLayout>
+#include <QTimer>
+
+namespace {
+
+const char* const ReadingText = "Reading\xE2\x80\xA6";
+const char* const NotAnsweringText = "The music folder is not answering.";
+const char* const StillWaitingText = "The music folder is not answering. Still waiting\xE2\x80\xA6";
+
+} // namespace
 
 TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
     setupUi(this);
@@ -24,6 +33,73 @@ TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
     FVolumeOsd = new TVolumeOsd(this);
     // Left, under the album screen's cover and above the strip: no screen has a control there.
     FVolumeOsd->setGeometry(16, 496, 200, 48);
+    FReadNote = new QLabel(this);
+    FReadNote->setTextFormat(Qt::PlainText);
+    FReadNote->setWordWrap(true);
+    FReadNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Quiet: the list's own white, dimmed, in the list's own font.
+    QPalette NoteColors = FReadNote->palette();
+    NoteColors.setColor(QPalette::WindowText, QColor(255, 255, 255, 150));
+    FReadNote->setPalette(NoteColors);
+    FReadNote->hide();
+    FNotAnswering = new QTimer(this);
+    FNotAnswering->setSingleShot(true);
+    FNotAnswering->setInterval(NotAnsweringMs);
+    connect(FNotAnswering, &QTimer::timeout, this,
+            [this] { FReadNote->setText(QString::fromUtf8(StillWaitingText)); });
+}
+
+TfrmBase::~TfrmBase() {
+    Background::Cancel(FReadTicket);
+}
+
+void TfrmBase::ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<void()> Filled) {
+    AbandonRead();
+    FReadNote->hide();
+    // The job builds the answer only; the tree and the screen are touched where it runs.
+    FReadTicket = Background::Run(
+        this, [this, Folder, Place, Read = Folder->Reader(), Filled = std::move(Filled)] {
+            return Background::TAnswer([this, Folder, Place, Filled, Listing = Read()] {
+                FReadTicket = 0;
+                FNotAnswering->stop();
+                Folder->Take(Listing);
+                if (Folder->Unreachable())
+                    ShowReadNote(QString::fromUtf8(NotAnsweringText), Place);
+                else
+                    FReadNote->hide();
+                Filled();
+                if (KeepsKeys())
+                    PassKeptKeys();
+            });
+        });
+    if (Background::Finish(FReadTicket, ReadGraceMs))
+        return;
+    ShowReadNote(QString::fromUtf8(ReadingText), Place);
+    FNotAnswering->start();
+    KeepKeys();
+}
+
+void TfrmBase::AbandonRead() {
+    if (!Waiting())
+        return;
+    Background::Cancel(std::exchange(FReadTicket, 0));
+    FNotAnswering->stop();
+    FReadNote->hide();
+    DropKeptKeys();
+}
+
+void TfrmBase::hideEvent(QHideEvent* Event) {
+    AbandonRead();
+    TForm::hideEvent(Event);
+}
+
+void TfrmBase::ShowReadNote(const QString& Text, QRect Place) {
+    FReadNote->setFont(font());
+    FReadNote->setGeometry(
+        Place.adjusted(12, 8, -12, 0).intersected(QRect(Place.x(), Place.y(), Place.width(), 60)));
+    FReadNote->setText(Text);
+    FReadNote->raise();
+    FReadNote->show();
 }
 
 void TfrmBase::ShowNowPlaying(const TNowPlaying& Now) {

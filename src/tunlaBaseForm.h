@@ -1,12 +1,18 @@
 #pragma once
 
+#include "platform/Background.h"
 #include "platform/Form.h"
 #include "platform/Image.h"
 #include "platform/ListBox.h"
 #include "tunlaNowPlaying.h"
+#include "uMusicLib.h"
 #include "ui_tunlaBaseForm.h"
 
 #include <QLabel>
+#include <QRect>
+#include <functional>
+
+class QTimer;
 
 /// What every screen is: 800 x 600, frameless, above ordinary windows, centred on the desktop,
 /// filled by its background picture, and closed by Escape.
@@ -16,6 +22,17 @@ class TfrmBase : public TForm, protected Ui::frmBase {
     Q_PROPERTY(QString BackPicture READ BackPicture WRITE SetBackPicture)
 public:
     explicit TfrmBase(QWidget* Parent = nullptr);
+    ~TfrmBase() override;
+
+    /// How long opening a screen waits for its listing before it shows without it.
+    static constexpr int ReadGraceMs = 100;
+    /// How long a screen waits for its listing before it says the music folder is not answering.
+    static constexpr int NotAnsweringMs = 2000;
+    /// Whether the screen waits for the listing of what it shows.
+    bool Waiting() const { return FReadTicket != 0; }
+    /// The quiet line in the list's place while the screen waits, or while the music folder
+    /// cannot be reached; hidden otherwise.
+    QLabel* GetReadNote() const { return FReadNote; }
 
     /// Escape, with any modifier keys, closes the screen, except a held one on the main menu;
     /// the key is left for the control.
@@ -38,9 +55,27 @@ protected:
     TNowPlayingBar* FNowPlayingBar;
     TVolumeOsd* FVolumeOsd;
 
+    /// Lists Folder afresh away from the user-interface thread, then has it take the listing
+    /// and runs Filled. Within ReadGraceMs that happens before this returns; after it the screen
+    /// waits: a quiet line in Place says it reads (after NotAnsweringMs, that the music folder
+    /// is not answering), the keys other than Back are kept for the list and handed to it once
+    /// it is filled, and leaving the screen drops the answer. A newer read replaces an older
+    /// one. After the listing the line stays while the folder's server cannot be reached.
+    void ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<void()> Filled);
+    /// Drops the answer awaited and the keys kept for it.
+    void AbandonRead();
+    void hideEvent(QHideEvent* Event) override;
+
     /// The lists of the screens: 20-pixel white text on their fill.
     static void SetListLook(TListBox* List);
     /// A word-wrapped label's text cut to the lines that fit its height, the last one ending in
     /// an ellipsis when more follows, so that no line shows cut through.
     static QString FitToLines(QLabel* Label, const QString& Text);
+
+private:
+    void ShowReadNote(const QString& Text, QRect Place);
+
+    QLabel* FReadNote;
+    QTimer* FNotAnswering;
+    Background::TTicket FReadTicket = 0;
 };

@@ -248,15 +248,7 @@ TKeyRepeat KeyRepeats;
 // gave it to: the window manager's focus lags behind a screen just shown or hidden, and without
 // a window manager a screen's window is focused only once it is mapped. Other windows (the error
 // box) keep their own keys.
-bool NotifyKey(TApplication* App, QWidget* Receiver, QKeyEvent* Event) {
-    if (Event->type() == QEvent::KeyPress && App->KeyFilter() && App->KeyFilter()(*Event))
-        return true;
-    if (const TMediaKey Media = MediaKeyOf(*Event); Media != TMediaKey::None) {
-        // Handled once, for the whole program: no screen or control sees it.
-        if (Event->type() == QEvent::KeyPress && App->OnMediaKey)
-            App->OnMediaKey(App, Media);
-        return true;
-    }
+bool RouteKey(TApplication* App, QWidget* Receiver, QKeyEvent* Event) {
     auto* Form = qobject_cast<TForm*>(Receiver->window());
     if (!Form)
         return App->QApplication::notify(Receiver, Event);
@@ -264,6 +256,11 @@ bool NotifyKey(TApplication* App, QWidget* Receiver, QKeyEvent* Event) {
     if (!Stack.empty() && Stack.back() != Form) {
         Form = Stack.back();
         Receiver = Form->focusWidget() ? Form->focusWidget() : Form;
+    }
+    // A screen waiting for its list keeps the keys for it; Back still leaves at once.
+    if (Event->type() == QEvent::KeyPress && Form->KeepsKeys() && KeyCodeOf(*Event) != VK_ESCAPE) {
+        Form->KeepKey(*Event);
+        return true;
     }
     if (Event->type() == QEvent::KeyRelease)
         KeyRepeats.Repeated(*Event);
@@ -278,7 +275,27 @@ bool NotifyKey(TApplication* App, QWidget* Receiver, QKeyEvent* Event) {
     return App->QApplication::notify(Receiver, Event);
 }
 
+bool NotifyKey(TApplication* App, QWidget* Receiver, QKeyEvent* Event) {
+    if (Event->type() == QEvent::KeyPress && App->KeyFilter() && App->KeyFilter()(*Event))
+        return true;
+    if (const TMediaKey Media = MediaKeyOf(*Event); Media != TMediaKey::None) {
+        // Handled once, for the whole program: no screen or control sees it.
+        if (Event->type() == QEvent::KeyPress && App->OnMediaKey)
+            App->OnMediaKey(App, Media);
+        return true;
+    }
+    return RouteKey(App, Receiver, Event);
+}
+
 } // namespace
+
+void TApplication::DeliverKey(QKeyEvent& Event) {
+    const auto& Stack = TForm::ShowingStack();
+    if (Stack.empty())
+        return;
+    TForm* Top = Stack.back();
+    Guard([&] { RouteKey(this, Top->focusWidget() ? Top->focusWidget() : Top, &Event); });
+}
 
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {
     try {

@@ -75,6 +75,9 @@ public:
     }
 
     bool notify(QObject* Receiver, QEvent* Event) override;
+    /// Gives a key press to the screen on top as one that comes now would go, past the key
+    /// filter and the play keys: a key a screen kept while it waited.
+    void DeliverKey(QKeyEvent& Event);
 
     /// Gets every play key pressed on any screen; the key then goes nowhere else.
     TEvent<TMediaKey> OnMediaKey;

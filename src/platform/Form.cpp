@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -125,10 +126,28 @@ void TForm::Hide() {
 }
 
 void TForm::HideWindow() {
+    DropKeptKeys();
     RemoveFromStack(this);
     hide();
     if (OnHide && Application)
         Application->Guard([this] { OnHide(this); });
+}
+
+void TForm::KeepKey(const QKeyEvent& Event) {
+    FKeptKeys.emplace_back(static_cast<QKeyEvent*>(Event.clone()));
+}
+
+void TForm::DropKeptKeys() {
+    FKeepingKeys = false;
+    FKeptKeys.clear();
+}
+
+void TForm::PassKeptKeys() {
+    FKeepingKeys = false;
+    // A key handed over may open a screen that keeps the keys after it in its turn.
+    for (auto& Key : std::exchange(FKeptKeys, {}))
+        if (Application)
+            Application->DeliverKey(*Key);
 }
 
 void TForm::InsertComponent(QObject* Component) {

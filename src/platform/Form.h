@@ -5,7 +5,10 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <vector>
+
+class QKeyEvent;
 
 /// A control's own Visible flag: on unless it was hidden, whether or not its screen shows.
 bool VisibleFlag(const QWidget* Control);
@@ -57,6 +60,16 @@ public:
     /// While the screen previews a key: whether it is a repeat of a key held down.
     bool KeyRepeated() const { return FKeyRepeated; }
 
+    /// While on, the key presses the screen gets, Escape aside, are kept in order instead of
+    /// handled; hiding the screen drops them.
+    void KeepKeys() { FKeepingKeys = true; }
+    bool KeepsKeys() const { return FKeepingKeys; }
+    void KeepKey(const QKeyEvent& Event);
+    void DropKeptKeys();
+    /// Stops keeping keys and hands the kept ones, in order, to the screen on top, as if they
+    /// came now.
+    void PassKeptKeys();
+
 protected:
     void closeEvent(QCloseEvent* Event) override;
 
@@ -67,6 +80,8 @@ private:
 
     bool FCentred = false;
     bool FKeyRepeated = false;
+    bool FKeepingKeys = false;
+    std::vector<std::unique_ptr<QKeyEvent>> FKeptKeys;
     std::vector<QObject*> FComponents;
     QPointer<QWidget> FActiveControl;
 
