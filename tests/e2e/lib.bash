@@ -11,6 +11,8 @@ E2E_PID=""
 E2E_STATUS=""
 E2E_BUS=""
 E2E_HELPERS=() # processes of a script's own (bus clients), stopped first
+E2E_SHARE=""   # the mount point of a slow share (mount_slow_share)
+E2E_SHARE_PID=""
 
 # stop_process PID: asks it to end, and ends it by force when it has not within five seconds.
 stop_process() {
@@ -30,7 +32,13 @@ e2e_cleanup() {
     for Pid in "${E2E_HELPERS[@]}"; do
         stop_process "$Pid"
     done
+    # A share that hangs answers again, so that nothing waiting on it stays stuck in the kernel.
+    [[ -z $E2E_SHARE ]] || echo 0 >"$E2E_TMP/share.control"
     [[ -z $E2E_PID ]] || stop_process "$E2E_PID"
+    if [[ -n $E2E_SHARE ]]; then
+        fusermount3 -uz "$E2E_SHARE" 2>/dev/null || umount -l "$E2E_SHARE" 2>/dev/null || true
+        [[ -z $E2E_SHARE_PID ]] || stop_process "$E2E_SHARE_PID"
+    fi
     # The program before its bus, so that it never sees the bus go.
     [[ -z $E2E_BUS ]] || stop_process "$E2E_BUS"
     [[ -z $E2E_XVFB ]] || stop_process "$E2E_XVFB"
@@ -93,6 +101,39 @@ CONF
         fail "dbus-daemon did not start: $(cat "$E2E_TMP/bus.log")"
     DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$E2E_TMP/bus-address")
     export DBUS_SESSION_BUS_ADDRESS
+}
+
+# skip REASON: the test cannot run here; ctest counts it as skipped, never as passed.
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+
+# mount_slow_share SOURCE: SOURCE passed through the test file system at $E2E_TMP/share, which
+# waits, hangs or fails as share_control says (a number of milliseconds, hang, EIO, ENOTCONN,
+# ESTALE); skips the test where FUSE cannot be mounted.
+mount_slow_share() {
+    local Fs
+    Fs="$(dirname "$E2E_PROGRAM")/tunla-slowfs"
+    [[ -x $Fs ]] || skip "tunla-slowfs was not built (libfuse3-dev missing)"
+    [[ -e /dev/fuse ]] || skip "no /dev/fuse here"
+    [[ -r /dev/fuse && -w /dev/fuse ]] || skip "no permission to use /dev/fuse"
+    mkdir -p "$E2E_TMP/share"
+    echo 0 >"$E2E_TMP/share.control"
+    "$Fs" "$1" "$E2E_TMP/share" "$E2E_TMP/share.control" "$E2E_TMP/share.counts" \
+        >"$E2E_TMP/share.log" 2>&1 &
+    E2E_SHARE_PID=$!
+    E2E_SHARE="$E2E_TMP/share"
+    wait_until 10 mountpoint -q "$E2E_SHARE" || {
+        kill -0 "$E2E_SHARE_PID" 2>/dev/null || skip "FUSE cannot be mounted: $(cat "$E2E_TMP/share.log")"
+        fail "the test file system never mounted: $(cat "$E2E_TMP/share.log")"
+    }
+}
+
+# share_control WORD: what the share does from the next request on.
+share_control() {
+    echo "$1" >"$E2E_TMP/share.control.new"
+    mv "$E2E_TMP/share.control.new" "$E2E_TMP/share.control"
 }
 
 # make_song PATH SECONDS: a sine tone, MP3 or WMA by the name's extension.
