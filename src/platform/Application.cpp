@@ -154,6 +154,10 @@ void TApplication::Run() {
         HideBackdrop();
     }
     DestroyForms();
+    if (FStuckThreads) {
+        std::fflush(nullptr);
+        ::_exit(0);
+    }
 }
 
 void TApplication::Terminate() {

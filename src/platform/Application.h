@@ -41,9 +41,14 @@ public:
     TForm* MainForm() const { return FMainForm; }
 
     /// Shows the main window and runs the message loop until Terminate, or until the system asks
-    /// the program to stop (SIGTERM, SIGINT, SIGHUP); then destroys the screens.
+    /// the program to stop (SIGTERM, SIGINT, SIGHUP); then destroys the screens. When a thread
+    /// was left stuck meanwhile, the process then ends at once, with status 0.
     void Run();
     void Terminate();
+    /// Something that ends with the screens left a thread behind that may never return (held
+    /// by a file server that does not answer): nothing after the screens may wait for it, nor
+    /// tear down what it uses.
+    void LeaveStuckThreads() { FStuckThreads = true; }
     bool Terminated() const { return FTerminated; }
     /// Forgets an earlier Terminate, for tests that share the one application object.
     void ResetTerminated() { FTerminated = false; }
@@ -104,6 +109,7 @@ private:
     int FErrorsNotListed = 0;
     QMessageBox* FOpenBox = nullptr; // the box of the outermost ShowErrorText, while it is up
     bool FTerminated = false;
+    bool FStuckThreads = false;
 };
 
 /// The one application object of the process.

@@ -8,14 +8,17 @@
 #include <QEvent>
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <future>
 #include <limits>
 #include <memory>
 #include <mpv/client.h>
+#include <thread>
 
 namespace {
 
@@ -229,6 +232,26 @@ TMediaPlayer::TMediaPlayer(QWidget* Parent) : QWidget(Parent) {
     connect(&FIdleStart, &QTimer::timeout, this, &TMediaPlayer::StartWhenIdle);
 }
 
+namespace {
+
+// How long the player may take to end before the program goes on without it.
+constexpr auto EndBound = std::chrono::milliseconds(500);
+
+// mpv joins its own threads as it ends, and one of them may be held in the kernel reading a
+// song from a file server that no longer answers: the program then ends without it.
+void EndPlayer(mpv_handle* Handle) {
+    auto Ended = std::make_shared<std::promise<void>>();
+    std::future<void> Done = Ended->get_future();
+    std::thread([Handle, Ended, Destroy = Mpv().TerminateDestroy] {
+        Destroy(Handle);
+        Ended->set_value();
+    }).detach();
+    if (Done.wait_for(EndBound) != std::future_status::ready && Application)
+        Application->LeaveStuckThreads();
+}
+
+} // namespace
+
 TMediaPlayer::~TMediaPlayer() {
     // A start under way finishes first; the call it posted here dies with this object.
     if (FStarting.valid()) {
@@ -242,7 +265,7 @@ TMediaPlayer::~TMediaPlayer() {
         return;
     // Once this returns mpv calls no more wakeups; calls already posted die with this object.
     Mpv().SetWakeupCallback(FMpv, nullptr, nullptr);
-    Mpv().TerminateDestroy(FMpv);
+    EndPlayer(FMpv);
 }
 
 void TMediaPlayer::Start() {

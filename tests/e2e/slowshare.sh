@@ -2,8 +2,9 @@
 # The music folder on a file server that sleeps (the test file system, tunla-slowfs): a screen
 # whose listing does not come shows at once, keeps the keys typed meanwhile for its list and
 # hands them over in order once the listing comes, lets Back leave at once and drops the
-# listing's late answer; Escape on the main menu ends the program while a listing is still
-# held in the kernel; a share that has gone lists nothing, and nothing waits for it.
+# listing's late answer; Escape on the main menu ends the program while a listing and the
+# player are still held in the kernel; a share that has gone lists nothing, and nothing waits
+# for it.
 source "$(dirname "$0")/lib.bash"
 
 Music="$E2E_TMP/music"
@@ -78,18 +79,30 @@ for Error in ENOTCONN EIO ESTALE; do
     is_unmapped frmAlbumList || fail "Enter on an empty list opened a grid ($Error)"
 done
 
-echo "Escape on the main menu ends the program while a listing is held in the kernel"
+echo "Escape on the main menu ends the program while a listing and the player hang on the share"
 share_control 0
 press Return frmTunlaMainForm
 wait_until 10 is_viewable frmArtistList || fail "MUSIC did not open the artist list"
+press Return frmArtistList
+wait_until 10 is_viewable frmAlbumList || fail "Enter on A opened no grid"
+press Return frmAlbumList
+wait_until 20 is_open "$Share/A first/Album 1/Song 1.mp3" || fail "A's first album did not play"
+press Escape frmPlayAlbum
+wait_until 10 is_unmapped frmPlayAlbum || fail "Escape left the album screen on view"
+press Escape frmAlbumList
+wait_until 10 is_unmapped frmAlbumList || fail "Escape left the grid on view"
 share_control hang
 press Return frmArtistList
 wait_until 10 is_viewable frmAlbumList || fail "Enter on A showed no grid while the share hung"
 press Escape frmAlbumList
 press Escape frmArtistList
+# Long enough for the player to run out of what it has read of the song and wait for more.
+sleep 2
 press Escape frmTunlaMainForm
-wait_until 10 has_ended || fail "the program did not end while a listing hung"
-xwininfo -root -children | grep -q frmTunlaMainForm && fail "the main window outlived the program"
+wait_until 10 has_ended || fail "the program did not end while the share hung"
+for Screen in frmTunlaMainForm frmArtistList frmAlbumList frmPlayAlbum; do
+    ! is_viewable "$Screen" || fail "$Screen is still on view after the end"
+done
 # The thread held in the kernel goes once the share answers; then the exit code can be had.
 share_control 0
 wait_exit 20

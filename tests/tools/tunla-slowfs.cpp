@@ -1,8 +1,8 @@
 // A read-only file system for the tests that passes a folder through as a file server on a
 // slow or sleeping link would: it waits before every look-up, listing and open, or stops
 // answering, or fails every request, as its control file says at the time of the request:
-//   a number     wait that many milliseconds (none without the file)
-//   hang         answer nothing until the file says otherwise
+//   a number     wait that many milliseconds (none without the file; reads never wait)
+//   hang         answer nothing, reads neither, until the file says otherwise
 //   EIO, ENOTCONN, ESTALE   fail with that error
 // Each listing gives every entry's type, as local file systems, NFS and SMB do. The number of
 // requests seen so far is kept in the counts file.
@@ -145,8 +145,21 @@ int Open(const char* Path, fuse_file_info* File) {
     return 0;
 }
 
+// Reads are not slowed, so a song plays as it would; a server that hangs or fails does it to
+// them too.
+int Stalled() {
+    for (;;) {
+        const std::string Word = ControlWord();
+        if (Word != "hang")
+            return Word.starts_with('E') ? Slow() : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 int Read(const char*, char* Buffer, size_t Size, off_t Offset, fuse_file_info* File) {
     Count();
+    if (const int Error = Stalled())
+        return Error;
     const ssize_t Got = ::pread(static_cast<int>(File->fh), Buffer, Size, Offset);
     return Got < 0 ? -errno : static_cast<int>(Got);
 }
