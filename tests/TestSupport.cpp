@@ -22,6 +22,74 @@
 
 TTempDir::TTempDir() : FPath(FDir.path().toStdString()) {}
 
+namespace {
+
+bool IsMountPoint(const std::string& Path) {
+    QFile Mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!Mounts.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray Needle = " " + QByteArray::fromStdString(Path) + " ";
+    return Mounts.readAll().contains(Needle);
+}
+
+} // namespace
+
+TSlowShare::TSlowShare(const std::string& Source) : FMount(FDir.MakeDir("share")) {
+    const QString Program = QCoreApplication::applicationDirPath() + "/tunla-slowfs";
+    if (!QFileInfo(Program).isExecutable()) {
+        FSkipReason = "tunla-slowfs was not built (libfuse3-dev missing)";
+        return;
+    }
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
+        FSkipReason = "no /dev/fuse here";
+        return;
+    }
+    Control("0");
+    FProcess = new QProcess;
+    FProcess->setProcessChannelMode(QProcess::MergedChannels);
+    FProcess->start(Program, {QString::fromStdString(Source), QString::fromStdString(FMount),
+                              QString::fromStdString(FDir.At("control")),
+                              QString::fromStdString(FDir.At("counts"))});
+    const bool Started = FProcess->waitForStarted(5000);
+    FMounted =
+        Started &&
+        WaitFor([&] { return IsMountPoint(FMount) || FProcess->state() == QProcess::NotRunning; },
+                10000) &&
+        IsMountPoint(FMount);
+    if (!FMounted) {
+        FProcess->waitForFinished(1000);
+        FSkipReason = "FUSE cannot be mounted here: " + FProcess->readAll().trimmed().toStdString();
+    }
+}
+
+TSlowShare::~TSlowShare() {
+    if (!FProcess)
+        return;
+    Control("0");
+    if (FMounted)
+        QProcess::execute(QStringLiteral("fusermount3"),
+                          {QStringLiteral("-uz"), QString::fromStdString(FMount)});
+    FProcess->terminate();
+    if (!FProcess->waitForFinished(5000)) {
+        FProcess->kill();
+        FProcess->waitForFinished(5000);
+    }
+    delete FProcess;
+}
+
+void TSlowShare::Control(const std::string& Word) const {
+    // Whole or not at all: the share reads the file at every request.
+    FDir.WriteFile("control.new", Word + "\n");
+    std::rename(FDir.At("control.new").c_str(), FDir.At("control").c_str());
+}
+
+long TSlowShare::Requests() const {
+    QFile Counts(QString::fromStdString(FDir.At("counts")));
+    if (!Counts.open(QIODevice::ReadOnly))
+        return -1;
+    return Counts.readAll().trimmed().toLong();
+}
+
 std::string TTempDir::At(const std::string& Relative) const {
     return FPath + "/" + Relative;
 }

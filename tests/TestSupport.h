@@ -166,6 +166,36 @@ std::string SettingsFor(const std::string& MusicRoot);
 /// case by what it is rather than by the bytes of its parameter.
 std::string CaseName(const std::string& Description);
 
+/// A folder passed through the test file system, tunla-slowfs (built beside the test program),
+/// as a file server that waits, hangs or fails, while the object lives. Where FUSE cannot be
+/// mounted, Mounted() is false and SkipReason() says why.
+class QProcess;
+class TSlowShare {
+public:
+    explicit TSlowShare(const std::string& Source);
+    /// The share answers again first, so that nothing stays held in the kernel.
+    ~TSlowShare();
+    TSlowShare(const TSlowShare&) = delete;
+    TSlowShare& operator=(const TSlowShare&) = delete;
+
+    bool Mounted() const { return FMounted; }
+    const std::string& SkipReason() const { return FSkipReason; }
+    /// The mount point: Source as the share gives it.
+    const std::string& Path() const { return FMount; }
+    /// From the next request on: a number of milliseconds to wait before each look-up,
+    /// listing and open; "hang" (reads too); "EIO", "ENOTCONN" or "ESTALE" for every request.
+    void Control(const std::string& Word) const;
+    /// The requests the share has seen so far.
+    long Requests() const;
+
+private:
+    TTempDir FDir;
+    std::string FMount;
+    QProcess* FProcess = nullptr;
+    bool FMounted = false;
+    std::string FSkipReason;
+};
+
 /// Settings for a player made outside TScreens: mpv's null output, in a config folder of
 /// its own (XDG_CONFIG_HOME), while the object lives.
 class TNullAudio {

@@ -3,6 +3,7 @@
 #include "TVButton.h"
 #include "TestSupport.h"
 #include "platform/Application.h"
+#include "platform/Background.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaMainForm.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -366,6 +368,112 @@ TEST(BaseScreen, EscapeOnTheMainMenuEndsTheMessageLoop) {
     EXPECT_EQ(Application->MainForm(), nullptr);
     EXPECT_TRUE(TForm::ShowingStack().empty());
     Application->ResetTerminated();
+}
+
+// The program's screens on a music root behind the test file system.
+class WaitingScreenTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* Artist : {"Alpha", "Bravo", "Charlie"})
+            for (const char* Album : {"One", "Two"})
+                Music.WriteFile(std::string(Artist) + "/" + Album + "/Song.mp3");
+        Share = std::make_unique<TSlowShare>(Music.Path());
+        if (!Share->Mounted())
+            GTEST_SKIP() << Share->SkipReason();
+        Screens = std::make_unique<TScreens>(Share->Path());
+    }
+    void TearDown() override {
+        // The share answers again before the screens go, so no listing stays held.
+        if (Share)
+            Share->Control("0");
+        Screens.reset();
+        Share.reset();
+    }
+
+    static QStringList ArtistLines() { return frmArtistList->GetList()->Lines(); }
+    static QString Note(TfrmBase* Screen) {
+        return Screen->GetReadNote()->isVisible() ? Screen->GetReadNote()->text() : QString();
+    }
+
+    TTempDir Music;
+    TErrorRecorder Errors;
+    std::unique_ptr<TSlowShare> Share;
+    std::unique_ptr<TScreens> Screens;
+};
+
+TEST_F(WaitingScreenTest, KeysTypedWhileTheArtistsAreReadActOnThemInOrder) {
+    Share->Control("hang");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmArtistList));
+    EXPECT_TRUE(frmArtistList->Waiting());
+    EXPECT_EQ(Note(frmArtistList), QString::fromUtf8("Reading\xE2\x80\xA6"));
+    EXPECT_TRUE(ArtistLines().isEmpty());
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Up);
+    Press(Qt::Key_Return); // opens Bravo's grid once the artists are there
+    ASSERT_TRUE(WaitFor([] { return Note(frmArtistList).startsWith("The music folder"); }, 10000));
+    EXPECT_EQ(Note(frmArtistList), "The music folder is not answering. Still waiting\xE2\x80\xA6");
+    EXPECT_TRUE(frmAlbumList->isHidden());
+    Share->Control("0");
+    ASSERT_TRUE(WaitActive(frmAlbumList, 10000));
+    EXPECT_EQ(ArtistLines(), QStringList({"Alpha", "Bravo", "Charlie"}));
+    EXPECT_EQ(frmArtistList->GetSelectedArtist()->FName, "Bravo");
+    EXPECT_TRUE(Note(frmArtistList).isEmpty());
+    ASSERT_TRUE(WaitFor([] { return frmAlbumList->CoverCount() == 2; }));
+    EXPECT_EQ(frmAlbumList->GetArtistName()->text(), "Bravo");
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+TEST_F(WaitingScreenTest, BackLeavesAWaitingGridAtOnceAndItsLateAnswerIsDropped) {
+    Press(Qt::Key_Return);
+    // Bravo is the second artist.
+    ASSERT_TRUE(WaitActive(frmArtistList));
+    Share->Control("hang");
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    EXPECT_TRUE(frmAlbumList->Waiting());
+    EXPECT_EQ(frmAlbumList->CoverCount(), 0);
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Escape);
+    EXPECT_TRUE(frmAlbumList->isHidden());
+    EXPECT_FALSE(frmAlbumList->Waiting());
+    ASSERT_TRUE(WaitActive(frmArtistList));
+    // Charlie's grid, asked for after Bravo's was left, comes whole and keeps its first tile.
+    Share->Control("0");
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList, 10000));
+    ASSERT_TRUE(WaitFor([] { return Background::Running() == 0; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frmAlbumList->GetArtistName()->text(), "Charlie");
+    ASSERT_EQ(frmAlbumList->CoverCount(), 2);
+    EXPECT_EQ(frmAlbumList->Cover(0)->FAlbum->FArtist->FName, "Charlie");
+    EXPECT_TRUE(frmAlbumList->Cover(0)->Selected());
+    EXPECT_TRUE(frmPlayAlbum->isHidden());
+    // Bravo's listing came back after all, and nothing took it.
+    EXPECT_FALSE(frmTunlaMainForm->FLibrary->GetItem(1)->IsScanned());
+}
+
+TEST_F(WaitingScreenTest, AShareThatHasGoneListsNothingAndSaysItIsNotAnswering) {
+    for (const char* Error : {"ENOTCONN", "EIO", "ESTALE"}) {
+        Share->Control(Error);
+        Press(Qt::Key_Return);
+        ASSERT_TRUE(WaitActive(frmArtistList)) << Error;
+        EXPECT_FALSE(frmArtistList->Waiting()) << Error;
+        EXPECT_TRUE(ArtistLines().isEmpty()) << Error;
+        EXPECT_EQ(Note(frmArtistList), "The music folder is not answering.") << Error;
+        Press(Qt::Key_Escape);
+        ASSERT_TRUE(WaitActive(frmTunlaMainForm)) << Error;
+    }
+    // Back again: the artists, and no note.
+    Share->Control("0");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmArtistList));
+    EXPECT_EQ(ArtistLines(), QStringList({"Alpha", "Bravo", "Charlie"}));
+    EXPECT_TRUE(Note(frmArtistList).isEmpty());
+    EXPECT_TRUE(Errors.Texts.empty());
 }
 
 } // namespace
