@@ -6,6 +6,7 @@
 #include "GridBench.h"
 #include "PlayStartHeardBench.h"
 #include "ScreenSaverBench.h"
+#include "SlowShareBench.h"
 #include "StartupCostBench.h"
 #include "TestSupport.h"
 
@@ -366,6 +367,7 @@ int Run(int argc, char** argv) {
     SongGapBench(Data, Probe, Mpv);
     PlayStartHeardBench();
     ScreenSaverBench();
+    SlowShareBench();
 
     Player->OnPlayStateChange = Probe.Relay;
     App.DestroyForms();

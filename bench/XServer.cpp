@@ -102,7 +102,11 @@ bool TXServer::FocusIsOn(const std::string& Name) {
 }
 
 void TXServer::PressReturn() {
-    const KeyCode Code = XKeysymToKeycode(FConnection, XK_Return);
+    PressKey("Return");
+}
+
+void TXServer::PressKey(const char* KeySym) {
+    const KeyCode Code = XKeysymToKeycode(FConnection, XStringToKeysym(KeySym));
     XTestFakeKeyEvent(FConnection, Code, True, CurrentTime);
     XTestFakeKeyEvent(FConnection, Code, False, CurrentTime);
     XFlush(FConnection);

@@ -22,6 +22,8 @@ public:
     bool FocusIsOn(const std::string& Name);
     /// Presses and releases Return through XTEST, as a keyboard would, and sends them at once.
     void PressReturn();
+    /// The same for the key of an X key symbol's name ("Escape", "Down").
+    void PressKey(const char* KeySym);
 
 private:
     pid_t FPid = -1;
