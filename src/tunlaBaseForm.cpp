@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/SystemColors.h"
 
+#include <QHideEvent>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -89,7 +90,9 @@ void TfrmBase::AbandonRead() {
 }
 
 void TfrmBase::hideEvent(QHideEvent* Event) {
-    AbandonRead();
+    // Left by the program (Back, or unbound), not hidden for a while by the window system.
+    if (!Event->spontaneous())
+        AbandonRead();
     TForm::hideEvent(Event);
 }
 
