@@ -3,6 +3,8 @@
 #include "tunlaMainForm.h"
 #include "uAlbumCover.h"
 
+#include <memory>
+
 TfrmPlayAlbum* frmPlayAlbum = nullptr;
 
 namespace {
@@ -80,42 +82,62 @@ void TfrmPlayAlbum::ShowPlayNote(const QString& Note, bool Unplayable) {
 }
 
 void TfrmPlayAlbum::SetAlbum(TAlbumItem* Album) {
-    BindAlbum(Album);
-    PlaySong(0);
-    // Nothing of this album plays: nothing to wait for.
-    if (PlayingRow() < 0)
-        CoverArt->ReleaseLoad();
+    BindAlbum(Album, [this] {
+        PlaySong(0);
+        // Nothing of this album plays: nothing to wait for.
+        if (PlayingRow() < 0)
+            CoverArt->ReleaseLoad();
+    });
 }
 
 bool TfrmPlayAlbum::ResumeAlbum(TAlbumItem* Album, const std::string& FileName, double Position) {
-    BindAlbum(Album);
-    PlaySong(RowOf(FileName), Position);
-    if (PlayingRow() >= 0)
-        return true;
-    CoverArt->ReleaseLoad();
-    return false;
+    struct TResult {
+        bool Returned = false;
+        bool Played = true;
+    };
+    const auto Result = std::make_shared<TResult>();
+    BindAlbum(Album, [this, FileName, Position, Result] {
+        PlaySong(RowOf(FileName), Position);
+        Result->Played = PlayingRow() >= 0;
+        if (Result->Played)
+            return;
+        CoverArt->ReleaseLoad();
+        // Come late, the answer has nobody to tell that the song has gone but the screen.
+        if (Result->Returned)
+            Close();
+    });
+    Result->Returned = true;
+    return Result->Played;
 }
 
-void TfrmPlayAlbum::BindAlbum(TAlbumItem* Album) {
-    FAlbum = Album;
+void TfrmPlayAlbum::BindAlbum(TAlbumItem* Album, std::function<void()> Filled) {
+    // Unbound until its listing is there: nothing reads the songs it had before meanwhile.
+    FAlbum = nullptr;
     FFailedRows.clear();
     // Songs deleted since the album was last open must not be listed; the rows go before the
     // rescan destroys the songs they point at.
     lbSongList->Clear();
-    FAlbum->Scan();
-    FillSongs();
-    LoadCover();
-    lArtistName->setText(DisplayName(FAlbum->FArtist->FName));
-    lAlbumName->setText(FitToLines(lAlbumName, DisplayName(FAlbum->FName)));
-    std::vector<std::string> Paths;
-    for (int I = 0; I < FAlbum->GetCount(); ++I)
-        Paths.push_back(FAlbum->GetItem(I)->FFileName);
-    Playback().Order().SetSongs(std::move(Paths));
+    lArtistName->setText(DisplayName(Album->FArtist->FName));
+    lAlbumName->setText(FitToLines(lAlbumName, DisplayName(Album->FName)));
+    ReadFolder(Album, lbSongList->geometry(), [this, Album, Filled = std::move(Filled)] {
+        FAlbum = Album;
+        FillSongs();
+        LoadCover();
+        std::vector<std::string> Paths;
+        for (int I = 0; I < FAlbum->GetCount(); ++I)
+            Paths.push_back(FAlbum->GetItem(I)->FFileName);
+        Playback().Order().SetSongs(std::move(Paths));
+        Filled();
+    });
+    // No picture of the album shown before stays while this one is read.
+    if (Waiting())
+        CoverArt->Clear();
 }
 
 void TfrmPlayAlbum::Unbind() {
     if (isVisible())
         Hide();
+    AbandonRead();
     lbSongList->Clear();
     FAlbum = nullptr;
     FFailedRows.clear();

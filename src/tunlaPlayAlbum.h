@@ -6,6 +6,7 @@
 #include "uMusicLib.h"
 #include "ui_tunlaPlayAlbum.h"
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -16,11 +17,14 @@ class TfrmPlayAlbum : public TfrmBase, protected Ui::frmPlayAlbum {
 public:
     explicit TfrmPlayAlbum(QWidget* Parent = nullptr);
 
-    /// Binds an album: reads its folder afresh, lists its songs, shows its cover and names,
-    /// plays its first song.
+    /// Binds an album: reads its folder afresh, off the user-interface thread, then lists its
+    /// songs, shows its cover and plays its first song; its names show at once. While the
+    /// screen waits for the listing it is bound to no album, and Back leaves with nothing
+    /// played.
     void SetAlbum(TAlbumItem* Album);
     /// Binds an album as SetAlbum does, but plays the song of FileName from Position seconds;
-    /// false, with nothing played, when the album no longer lists that song.
+    /// false, with nothing played, when the album no longer lists that song. Where the listing
+    /// comes only after the screen has shown waiting, such an album closes the screen then.
     bool ResumeAlbum(TAlbumItem* Album, const std::string& FileName, double Position);
     /// Hides the screen if it shows, and lets go of the album and its songs, before a rescan
     /// above them destroys them.
@@ -67,8 +71,9 @@ public:
     TAlbumItem* FAlbum = nullptr;
 
 private:
-    /// Reads the album's folder afresh and shows its songs, cover and names.
-    void BindAlbum(TAlbumItem* Album);
+    /// Shows the album's names, reads its folder afresh and then shows its songs and cover,
+    /// gives them to the play order and runs Filled.
+    void BindAlbum(TAlbumItem* Album, std::function<void()> Filled);
     int RowOf(const std::string& FileName) const;
 
     TNowPlayingBar* FTimeBar;

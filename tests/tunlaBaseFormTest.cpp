@@ -456,6 +456,44 @@ TEST_F(WaitingScreenTest, BackLeavesAWaitingGridAtOnceAndItsLateAnswerIsDropped)
     EXPECT_FALSE(frmTunlaMainForm->FLibrary->GetItem(1)->IsScanned());
 }
 
+TEST_F(WaitingScreenTest, AnAlbumWhoseListingNeverCameStartsNoSongAndKeysWaitForOneThatCame) {
+    MakeSong(Music.At("Alpha/Two/Song.mp3"), 1);
+    MakeSong(Music.At("Alpha/Two/Tune.mp3"), 1);
+    TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmArtistList));
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    Share->Control("hang");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmPlayAlbum));
+    EXPECT_TRUE(frmPlayAlbum->Waiting());
+    EXPECT_EQ(frmPlayAlbum->GetAlbumName()->text(), "One");
+    EXPECT_EQ(frmPlayAlbum->FAlbum, nullptr);
+    Press(Qt::Key_Escape);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    Share->Control("0");
+    ASSERT_TRUE(WaitFor([] { return Background::Running() == 0; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Player->HasFile());
+    EXPECT_TRUE(frmPlayAlbum->isHidden());
+
+    // The next album: Down and Enter typed while it is read play its second song, Tune.
+    Share->Control("hang");
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmPlayAlbum));
+    ASSERT_TRUE(frmPlayAlbum->Waiting());
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(Player->HasFile());
+    Share->Control("0");
+    ASSERT_TRUE(WaitFor([] { return !frmPlayAlbum->Waiting(); }, 10000));
+    EXPECT_EQ(frmPlayAlbum->GetSongList()->Lines(), QStringList({"Song", "Tune"}));
+    EXPECT_EQ(frmPlayAlbum->GetSongList()->ItemIndex(), 1);
+    EXPECT_EQ(Player->FileName(), Share->Path() + "/Alpha/Two/Tune.mp3");
+}
+
 TEST_F(WaitingScreenTest, AShareThatHasGoneListsNothingAndSaysItIsNotAnswering) {
     for (const char* Error : {"ENOTCONN", "EIO", "ESTALE"}) {
         Share->Control(Error);
