@@ -1,5 +1,6 @@
 #include "uPlayback.h"
 
+#include "platform/Background.h"
 #include "uAlbumCover.h"
 
 #include <QFile>
@@ -57,6 +58,7 @@ QString ModeNote(bool Shuffle, TRepeat Repeat, bool ShuffleChanged) {
 TPlayback::TPlayback(QObject* Parent) : QObject(Parent) {}
 
 TPlayback::~TPlayback() {
+    Background::Cancel(FArtTicket);
     FMpris.reset();
 }
 
@@ -83,14 +85,30 @@ TSongNames TPlayback::NamesOf(const std::string& FileName) const {
 }
 
 const std::string& TPlayback::ArtFileOf(const std::string& AlbumPath) const {
-    // Looked up once an album: this runs at every change of what plays, once a second.
+    // Looked up once an album: this runs at every change of what plays, once a second. The
+    // album may lie on a file server that does not answer, so it is looked up on a worker;
+    // an answer that comes only after a moment brings the art with the next change it makes.
     if (FLibrary && FArtFor != AlbumPath) {
         FArtFor = AlbumPath;
-        const TAlbumCover Found = TCoverSearch{FArtFor, FLibrary->SharedSettings()}.Find();
-        const QFileInfo Cover(QFile::decodeName(Found.CoverFile.c_str()));
-        FArtFile = !Found.CoverFile.empty() && Cover.isFile()
-                       ? Cover.absoluteFilePath().toStdString()
-                       : std::string();
+        FArtFile.clear();
+        FArtLate = false;
+        Background::Cancel(FArtTicket);
+        auto* Self = const_cast<TPlayback*>(this);
+        FArtTicket = Background::Run(
+            Self, [Self, Search = TCoverSearch{FArtFor, FLibrary->SharedSettings()}] {
+                const TAlbumCover Found = Search.Find();
+                const QFileInfo Cover(QFile::decodeName(Found.CoverFile.c_str()));
+                const std::string File = !Found.CoverFile.empty() && Cover.isFile()
+                                             ? Cover.absoluteFilePath().toStdString()
+                                             : std::string();
+                return Background::TAnswer([Self, File] {
+                    Self->FArtTicket = 0;
+                    Self->FArtFile = File;
+                    if (Self->FArtLate)
+                        Self->PlayerChanged();
+                });
+            });
+        FArtLate = !Background::Finish(FArtTicket, ArtGraceMs);
     }
     return FArtFile;
 }

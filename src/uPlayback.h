@@ -11,6 +11,7 @@
 #include "uResumeState.h"
 
 #include <QObject>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,7 +121,9 @@ private:
     void ModesChanged();
     /// A song's names as the library has them (a disc's song says its disc).
     TSongNames NamesOf(const std::string& FileName) const;
-    /// The cover file of an album, as a full path; empty for none.
+    /// How long a change of what plays waits for the album's cover file to be looked up.
+    static constexpr int ArtGraceMs = 100;
+    /// The cover file of an album, as a full path; empty for none, and until its look-up ends.
     const std::string& ArtFileOf(const std::string& AlbumPath) const;
     /// Whether a resume read from the state file names a song of this library that is there.
     bool Resumable(const TResumeState& State) const;
@@ -141,6 +144,8 @@ private:
     bool FWrittenPaused = false, FWrittenLength = false;
     std::int64_t FWrittenAt = 0;                   // when, in ms of the monotonic clock
     mutable std::string FArtFor, FArtFile;         // the cover of the album last asked about
+    mutable std::uint64_t FArtTicket = 0;          // its look-up, while it runs
+    mutable bool FArtLate = false;                 // the look-up outlasted ArtGraceMs
     std::vector<std::pair<int, bool>> FVolumeKeys; // pressed before the player ran
     bool FMprisUpdatePosted = false;
 };
