@@ -59,6 +59,7 @@ TPlayback::TPlayback(QObject* Parent) : QObject(Parent) {}
 
 TPlayback::~TPlayback() {
     Background::Cancel(FArtTicket);
+    Background::Cancel(FResumeTicket);
     FMpris.reset();
 }
 
@@ -413,7 +414,7 @@ bool TPlayback::Resumable(const TResumeState& State) const {
     for (const std::string& Part : {Names.Artist, Names.Album, Names.Title})
         if (Part.empty() || Part == "." || Part == "..")
             return false;
-    return IsSongFile(State.SongFile, FLibrary->GetSettings());
+    return true;
 }
 
 void TPlayback::LoadState(const std::string& Path) {
@@ -440,18 +441,36 @@ void TPlayback::LoadState(const std::string& Path) {
     FOrder.SetRepeat(State.Repeat);
     if (State.AlbumPath.empty())
         return;
+    // Whether the song is still there is asked of the file system on a worker: the music
+    // folder may lie on a file server that sleeps, and the start must not wait for it.
+    const auto Offer = [this, State, Path](bool There) {
+        FResumeTicket = 0;
+        if (!There) {
+            std::cerr << "tunla: " << Path
+                      << ": the song it names is not in this music folder, nothing is resumed\n";
+            return;
+        }
+        // Something chosen meanwhile plays instead.
+        if (FPlayer && FPlayer->HasFile())
+            return;
+        FResume = State;
+        FWritten = FormatResumeState(State);
+        // Once every screen has been made: each shows what waits.
+        QTimer::singleShot(0, this, [this] {
+            if (FScreens)
+                FScreens->NowPlayingChanged(NowPlaying());
+        });
+    };
     if (!Resumable(State)) {
-        std::cerr << "tunla: " << Path
-                  << ": the song it names is not in this music folder, nothing is resumed\n";
+        Offer(false);
         return;
     }
-    FResume = State;
-    FWritten = FormatResumeState(State);
-    // Once every screen has been made: each shows what waits.
-    QTimer::singleShot(0, this, [this] {
-        if (FScreens)
-            FScreens->NowPlayingChanged(NowPlaying());
-    });
+    FResumeTicket = Background::Run(
+        this, [Offer, Song = State.SongFile, Settings = FLibrary->SharedSettings()] {
+            const bool There = IsSongFile(Song, *Settings);
+            return Background::TAnswer([Offer, There] { Offer(There); });
+        });
+    Background::Finish(FResumeTicket, ResumeGraceMs);
 }
 
 TResumeState TPlayback::CurrentState() const {

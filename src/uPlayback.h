@@ -83,7 +83,9 @@ public:
     void PlayerPlayError(QObject* Sender, const std::string& FileName);
 
     /// Reads what can be resumed from the state file at Path (empty: none is kept); a file that
-    /// cannot be used is a warning on standard error and is replaced at the next write.
+    /// cannot be used is a warning on standard error and is replaced at the next write. Whether
+    /// its song is still there is learnt on a worker: where the music folder's server takes
+    /// longer than ResumeGraceMs, the resume is offered once it has answered.
     void LoadState(const std::string& Path);
     /// Writes the state now and waits until it is on disk (at exit).
     void SaveState();
@@ -125,7 +127,10 @@ private:
     static constexpr int ArtGraceMs = 100;
     /// The cover file of an album, as a full path; empty for none, and until its look-up ends.
     const std::string& ArtFileOf(const std::string& AlbumPath) const;
-    /// Whether a resume read from the state file names a song of this library that is there.
+    /// How long the start waits to learn whether the song of a resume is still there.
+    static constexpr int ResumeGraceMs = 100;
+    /// Whether a resume read from the state file names a song of this library (by its path
+    /// alone: whether it is there is asked of the file system apart).
     bool Resumable(const TResumeState& State) const;
     TResumeState CurrentState() const;
     /// Hands the state to the writer when it differs from the last written; Soon lets a
@@ -142,10 +147,11 @@ private:
     std::string FWritten;     // the state last handed to the writer
     std::string FWrittenSong; // the song and pause of that state
     bool FWrittenPaused = false, FWrittenLength = false;
-    std::int64_t FWrittenAt = 0;                   // when, in ms of the monotonic clock
-    mutable std::string FArtFor, FArtFile;         // the cover of the album last asked about
-    mutable std::uint64_t FArtTicket = 0;          // its look-up, while it runs
-    mutable bool FArtLate = false;                 // the look-up outlasted ArtGraceMs
+    std::int64_t FWrittenAt = 0;           // when, in ms of the monotonic clock
+    mutable std::string FArtFor, FArtFile; // the cover of the album last asked about
+    mutable std::uint64_t FArtTicket = 0;  // its look-up, while it runs
+    mutable bool FArtLate = false;         // the look-up outlasted ArtGraceMs
+    std::uint64_t FResumeTicket = 0; // the look-up of the song of the state file, while it runs
     std::vector<std::pair<int, bool>> FVolumeKeys; // pressed before the player ran
     bool FMprisUpdatePosted = false;
 };
