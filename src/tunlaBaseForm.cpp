@@ -69,7 +69,8 @@ void TfrmBase::ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<voi
                 else
                     FReadNote->hide();
                 Filled();
-                if (KeepsKeys())
+                // Unless Filled started a read that waits in its turn.
+                if (KeepsKeys() && !Waiting())
                     PassKeptKeys();
             });
         });
@@ -94,6 +95,10 @@ void TfrmBase::hideEvent(QHideEvent* Event) {
     if (!Event->spontaneous())
         AbandonRead();
     TForm::hideEvent(Event);
+}
+
+void TfrmBase::Covered() {
+    AbandonRead();
 }
 
 void TfrmBase::ShowReadNote(const QString& Text, QRect Place) {

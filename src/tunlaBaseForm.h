@@ -65,6 +65,9 @@ protected:
     /// Drops the answer awaited and the keys kept for it.
     void AbandonRead();
     void hideEvent(QHideEvent* Event) override;
+    /// A screen shown over one that waits (a resume from the play key) leaves it: the answer
+    /// could otherwise rebuild the folders the screen on top shows.
+    void Covered() override;
 
     /// The lists of the screens: 20-pixel white text on their fill.
     static void SetListLook(TListBox* List);

@@ -243,22 +243,14 @@ void TfrmTunlaMainForm::QueueFollowing() {
 bool TfrmTunlaMainForm::Resume(const TResumeState& State) {
     if (!frmPlayAlbum || !FLibrary)
         return false;
-    // The album as the library lists it now: a rescan destroys items, never paths.
-    const TSongNames Names = SongNamesOf(State.SongFile, FLibrary->GetPath());
-    for (int I = 0; I < FLibrary->GetCount(); ++I) {
-        TArtistItem* Artist = FLibrary->GetItem(I);
-        if (Artist->FName != Names.Artist)
-            continue;
-        for (int J = 0; J < Artist->GetCount(); ++J) {
-            TAlbumItem* Album = Artist->GetItem(J);
-            if (Album->GetPath() != State.AlbumPath)
-                continue;
-            frmPlayAlbum->Show();
-            if (frmPlayAlbum->ResumeAlbum(Album, State.SongFile, State.Position))
-                return true;
-            frmPlayAlbum->Close();
-            return false;
-        }
-    }
+    frmPlayAlbum->Show();
+    if (frmPlayAlbum->ResumeAlbum(FLibrary.get(), State.AlbumPath, State.SongFile, State.Position,
+                                  [this, File = State.SongFile] {
+                                      std::cerr << "tunla: " << File
+                                                << " is no longer in the music folder\n";
+                                      NowPlayingChanged(FPlayback->NowPlaying());
+                                  }))
+        return true;
+    frmPlayAlbum->Close();
     return false;
 }

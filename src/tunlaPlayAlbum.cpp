@@ -90,24 +90,74 @@ void TfrmPlayAlbum::SetAlbum(TAlbumItem* Album) {
     });
 }
 
-bool TfrmPlayAlbum::ResumeAlbum(TAlbumItem* Album, const std::string& FileName, double Position) {
+bool TfrmPlayAlbum::ResumeAlbum(TMusicLibrary* Library, const std::string& AlbumPath,
+                                const std::string& FileName, double Position,
+                                std::function<void()> Gone) {
     struct TResult {
         bool Returned = false;
-        bool Played = true;
+        bool Found = true;
     };
     const auto Result = std::make_shared<TResult>();
-    BindAlbum(Album, [this, FileName, Position, Result] {
-        PlaySong(RowOf(FileName), Position);
-        Result->Played = PlayingRow() >= 0;
-        if (Result->Played)
+    // Come late, an answer has nobody to tell that the song has gone but Gone.
+    auto NotThere = [this, Result, Gone] {
+        Result->Found = false;
+        if (!Result->Returned)
             return;
-        CoverArt->ReleaseLoad();
-        // Come late, the answer has nobody to tell that the song has gone but the screen.
-        if (Result->Returned)
-            Close();
-    });
+        Close();
+        if (Gone)
+            Gone();
+    };
+    FindResumed(Library, AlbumPath, FileName, Position, NotThere);
     Result->Returned = true;
-    return Result->Played;
+    return Result->Found;
+}
+
+void TfrmPlayAlbum::FindResumed(TMusicLibrary* Library, const std::string& AlbumPath,
+                                const std::string& FileName, double Position,
+                                const std::function<void()>& NotThere) {
+    // The album as the library lists it now: a rescan destroys items, never paths. A folder
+    // above it not listed yet is listed here, as the screens list theirs; nothing points into
+    // a folder not listed, so taking its listing destroys nothing.
+    const auto Again = [this, Library, AlbumPath, FileName, Position, NotThere] {
+        FindResumed(Library, AlbumPath, FileName, Position, NotThere);
+    };
+    const TSongNames Names = SongNamesOf(FileName, Library->GetPath());
+    lArtistName->setText(DisplayName(Names.Artist));
+    lAlbumName->setText(FitToLines(lAlbumName, DisplayName(Names.Album)));
+    if (!Library->IsScanned()) {
+        FAlbum = nullptr;
+        lbSongList->Clear();
+        ReadFolder(Library, lbSongList->geometry(), Again);
+        return;
+    }
+    TArtistItem* Artist = nullptr;
+    for (int I = 0; I < Library->GetCount() && !Artist; ++I)
+        if (Library->GetItem(I)->FName == Names.Artist)
+            Artist = Library->GetItem(I);
+    if (!Artist) {
+        NotThere();
+        return;
+    }
+    if (!Artist->IsScanned()) {
+        FAlbum = nullptr;
+        lbSongList->Clear();
+        ReadFolder(Artist, lbSongList->geometry(), Again);
+        return;
+    }
+    for (int J = 0; J < Artist->GetCount(); ++J) {
+        TAlbumItem* Album = Artist->GetItem(J);
+        if (Album->GetPath() != AlbumPath)
+            continue;
+        BindAlbum(Album, [this, FileName, Position, NotThere] {
+            PlaySong(RowOf(FileName), Position);
+            if (PlayingRow() >= 0)
+                return;
+            CoverArt->ReleaseLoad();
+            NotThere();
+        });
+        return;
+    }
+    NotThere();
 }
 
 void TfrmPlayAlbum::BindAlbum(TAlbumItem* Album, std::function<void()> Filled) {

@@ -22,10 +22,13 @@ public:
     /// screen waits for the listing it is bound to no album, and Back leaves with nothing
     /// played.
     void SetAlbum(TAlbumItem* Album);
-    /// Binds an album as SetAlbum does, but plays the song of FileName from Position seconds;
-    /// false, with nothing played, when the album no longer lists that song. Where the listing
-    /// comes only after the screen has shown waiting, such an album closes the screen then.
-    bool ResumeAlbum(TAlbumItem* Album, const std::string& FileName, double Position);
+    /// Binds the album at AlbumPath as SetAlbum does, but plays the song of FileName from
+    /// Position seconds; the folders above it that the library has not listed yet are listed
+    /// first, off the user-interface thread too. False, with nothing played, when the library
+    /// no longer has that album or song; where that shows only once the screen has waited,
+    /// the screen closes then and Gone runs.
+    bool ResumeAlbum(TMusicLibrary* Library, const std::string& AlbumPath,
+                     const std::string& FileName, double Position, std::function<void()> Gone);
     /// Hides the screen if it shows, and lets go of the album and its songs, before a rescan
     /// above them destroys them.
     void Unbind();
@@ -74,6 +77,10 @@ private:
     /// Shows the album's names, reads its folder afresh and then shows its songs and cover,
     /// gives them to the play order and runs Filled.
     void BindAlbum(TAlbumItem* Album, std::function<void()> Filled);
+    /// The steps of ResumeAlbum, again after each listing.
+    void FindResumed(TMusicLibrary* Library, const std::string& AlbumPath,
+                     const std::string& FileName, double Position,
+                     const std::function<void()>& NotThere);
     int RowOf(const std::string& FileName) const;
 
     TNowPlayingBar* FTimeBar;

@@ -494,6 +494,40 @@ TEST_F(WaitingScreenTest, AnAlbumWhoseListingNeverCameStartsNoSongAndKeysWaitFor
     EXPECT_EQ(Player->FileName(), Share->Path() + "/Alpha/Two/Tune.mp3");
 }
 
+TEST_F(WaitingScreenTest, APlayKeyResumeListsTheFoldersAboveItsAlbumAwayFromTheScreens) {
+    MakeSong(Music.At("Alpha/Two/Song.mp3"), 1);
+    MakeSong(Music.At("Alpha/Two/Tune.mp3"), 30);
+    const TTempDir State;
+    const auto Start = [&] {
+        Screens.reset();
+        Screens = std::make_unique<TScreens>(SettingsFor(Share->Path()), "ao=null\n", State.Path());
+    };
+    Start();
+    for (const int Key : {Qt::Key_Return, Qt::Key_Return, Qt::Key_Right, Qt::Key_Return})
+        Press(Key);
+    ASSERT_TRUE(WaitActive(frmPlayAlbum));
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    const std::string Tune = Share->Path() + "/Alpha/Two/Tune.mp3";
+    ASSERT_TRUE(WaitFor([&] { return frmTunlaMainForm->GetPlayer()->FileName() == Tune; }));
+    Start();
+    ASSERT_TRUE(frmTunlaMainForm->GetPlayback()->PendingResume());
+    ASSERT_FALSE(frmTunlaMainForm->FLibrary->IsScanned());
+
+    Share->Control("hang");
+    PressKey(Qt::Key_MediaPlay);
+    ASSERT_TRUE(WaitActive(frmPlayAlbum));
+    EXPECT_TRUE(frmPlayAlbum->Waiting());
+    EXPECT_EQ(frmPlayAlbum->GetArtistName()->text(), "Alpha");
+    EXPECT_EQ(frmPlayAlbum->GetAlbumName()->text(), "Two");
+    EXPECT_FALSE(frmTunlaMainForm->GetPlayer()->HasFile());
+    Share->Control("0");
+    ASSERT_TRUE(WaitFor([&] { return frmTunlaMainForm->GetPlayer()->FileName() == Tune; }, 10000));
+    EXPECT_EQ(frmPlayAlbum->GetSongList()->Lines(), QStringList({"Song", "Tune"}));
+    EXPECT_EQ(frmPlayAlbum->GetSongList()->ItemIndex(), 1);
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 TEST_F(WaitingScreenTest, AShareThatHasGoneListsNothingAndSaysItIsNotAnswering) {
     for (const char* Error : {"ENOTCONN", "EIO", "ESTALE"}) {
         Share->Control(Error);

@@ -78,6 +78,8 @@ void TForm::Show() {
         if (Main->windowHandle())
             windowHandle()->setTransientParent(Main->windowHandle());
     }
+    if (!Stack.empty() && Stack.back() != this)
+        Stack.back()->Covered();
     RemoveFromStack(this);
     Stack.push_back(this);
     show();

@@ -72,6 +72,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    /// Another screen has been shown over this one.
+    virtual void Covered() {}
 
 private:
     void HideWindow();
