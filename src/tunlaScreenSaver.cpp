@@ -1,5 +1,6 @@
 #include "tunlaScreenSaver.h"
 
+#include "platform/Background.h"
 #include "platform/Keys.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -45,7 +47,9 @@ TScreenSaver::TScreenSaver()
     SetTimeout(DefaultSeconds);
 }
 
-TScreenSaver::~TScreenSaver() = default;
+TScreenSaver::~TScreenSaver() {
+    Background::Cancel(FArtTicket);
+}
 
 void TScreenSaver::SetTimeout(int Seconds) {
     FTimeout = std::max(0, Seconds);
@@ -85,6 +89,7 @@ void TScreenSaver::Wake() {
     if (!Active())
         return;
     hide();
+    Background::Cancel(std::exchange(FArtTicket, 0));
     FArt = {};
     FArtLoaded.clear();
 }
@@ -125,22 +130,41 @@ QRect TScreenSaver::ContentRect() const {
             Size};
 }
 
-void TScreenSaver::LoadArt() {
-    if (FArtLoaded == FArtFile && (!FArt.isNull() || FArtFile.empty()))
-        return;
-    FArtLoaded = FArtFile;
-    FArt = {};
-    if (FArtFile.empty())
-        return;
-    // Decoded small: a large cover costs its full size only once, at a song change.
-    QImageReader Reader(QFile::decodeName(FArtFile.c_str()));
-    const int Side = std::max(1, ContentSize().height() * 3 / 4);
+namespace {
+
+// Decoded small: a large cover costs its full size only once, at a song change.
+QImage ReadArt(const std::string& File, int Side) {
+    QImageReader Reader(QFile::decodeName(File.c_str()));
     const QSize Full = Reader.size();
     if (Full.isValid())
         Reader.setScaledSize(Full.scaled(Side, Side, Qt::KeepAspectRatio));
-    FArt = Reader.read();
-    if (!FArt.isNull() && (FArt.width() > Side || FArt.height() > Side))
-        FArt = FArt.scaled(Side, Side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage Art = Reader.read();
+    if (!Art.isNull() && (Art.width() > Side || Art.height() > Side))
+        Art = Art.scaled(Side, Side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return Art;
+}
+
+} // namespace
+
+void TScreenSaver::LoadArt() {
+    if (FArtLoaded == FArtFile && (!FArt.isNull() || FArtFile.empty() || FArtTicket != 0))
+        return;
+    FArtLoaded = FArtFile;
+    FArt = {};
+    Background::Cancel(std::exchange(FArtTicket, 0));
+    if (FArtFile.empty())
+        return;
+    // Read on a worker: the cover may lie on a file server that does not answer, and the key
+    // that wakes the saver must never wait for it.
+    const int Side = std::max(1, ContentSize().height() * 3 / 4);
+    FArtTicket = Background::Run(this, [this, File = FArtFile, Side] {
+        return Background::TAnswer([this, Art = ReadArt(File, Side)] {
+            FArtTicket = 0;
+            FArt = Art;
+            update();
+        });
+    });
+    Background::Finish(FArtTicket, ArtGraceMs);
 }
 
 void TScreenSaver::paintEvent(QPaintEvent*) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 
 class QKeyEvent;
@@ -19,6 +20,8 @@ public:
     /// Seconds without a key before the screen goes dark when none are set.
     static constexpr int DefaultSeconds = 300;
     static constexpr int MoveSeconds = 60;
+    /// How long showing the saver waits for the cover to be read before it shows without it.
+    static constexpr int ArtGraceMs = 100;
 
     TScreenSaver();
     ~TScreenSaver() override;
@@ -56,5 +59,6 @@ private:
     QString FLine;
     std::string FArtFile, FArtLoaded;
     QImage FArt;
+    std::uint64_t FArtTicket = 0;                 // the cover's read, while it runs
     std::unique_ptr<TXBlankingOff> FXBlankingOff; // while the saver is on
 };
