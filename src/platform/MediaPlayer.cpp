@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
+#include "platform/Memory.h"
 #include "platform/MpvConfig.h"
 
 #include <QApplication>
@@ -225,6 +226,7 @@ double KnownSeconds(double Seconds) {
 }
 
 TMediaPlayer::TMediaPlayer(QWidget* Parent) : QWidget(Parent) {
+    MapLargeBlocksAlone();
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     FIdleStart.setSingleShot(true);
@@ -716,6 +718,10 @@ void TMediaPlayer::DrainEvents() {
                 break;
             case MPV_EVENT_START_FILE:
                 FLoadingEntry = Entry;
+                break;
+            case MPV_EVENT_IDLE:
+                // Nothing plays: what the songs' decoding left free in the heap goes back.
+                ReturnFreedMemory();
                 break;
             case MPV_EVENT_FILE_LOADED:
                 // It belongs to the last start-file; mpv opens one file at a time.
