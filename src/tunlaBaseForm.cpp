@@ -111,7 +111,11 @@ void TfrmBase::ShowReadNote(const QString& Text, QRect Place) {
 }
 
 void TfrmBase::ShowNowPlaying(const TNowPlaying& Now) {
-    FNowPlayingBar->Show(Now);
+    FNowPlayingBar->Show(Now, IsCovered());
+}
+
+void TfrmBase::CameOnTop() {
+    FNowPlayingBar->Refresh();
 }
 
 void TfrmBase::ShowPlayNote(const QString& Note, bool Unplayable) {

@@ -52,6 +52,8 @@ public:
     void SetBackPicture(const QString& Resource);
 
 protected:
+    void CameOnTop() override;
+
     TNowPlayingBar* FNowPlayingBar;
     TVolumeOsd* FVolumeOsd;
 

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QStringList>
+#include <utility>
 
 namespace {
 
@@ -65,7 +66,7 @@ void TNowPlayingBar::ShowNote(const QString& Note, bool Unplayable) {
     update();
 }
 
-void TNowPlayingBar::Show(const TNowPlaying& Now) {
+void TNowPlayingBar::Show(const TNowPlaying& Now, bool Covered) {
     // Told of every change of the player's state, a few dozen while a song starts: repainting
     // (over the screen's picture) for each would hold the cores the song needs.
     const bool Same = Now.Active == FNow.Active && Now.Paused == FNow.Paused &&
@@ -74,7 +75,13 @@ void TNowPlayingBar::Show(const TNowPlaying& Now) {
                       Now.Shuffle == FNow.Shuffle && Now.Repeat == FNow.Repeat;
     FNow = Now;
     setVisible(Now.Active || !FNote.isEmpty());
-    if (!Same)
+    FStale = FStale || !Same;
+    if (!Covered)
+        Refresh();
+}
+
+void TNowPlayingBar::Refresh() {
+    if (std::exchange(FStale, false))
         update();
 }
 

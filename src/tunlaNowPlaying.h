@@ -35,7 +35,10 @@ public:
     enum TKind { nbSong, nbTime };
     TNowPlayingBar(QWidget* Parent, TKind Kind);
 
-    void Show(const TNowPlaying& Now);
+    /// On a screen that another covers (Covered) the strip is drawn anew only by Refresh, once
+    /// it can be seen: the whole seconds of a song would otherwise repaint every screen below.
+    void Show(const TNowPlaying& Now, bool Covered = false);
+    void Refresh();
     /// A note for a few seconds, even while nothing plays: after the time, or on the strip in
     /// place of the song; that a song cannot be played, with the mark its row carries.
     void ShowNote(const QString& Note, bool Unplayable = true);
@@ -57,6 +60,7 @@ private:
     QString FNote;
     bool FNoteMarked = true;
     QTimer FNoteTime;
+    bool FStale = false; // FNow differs from what was last drawn
 };
 
 /// The player's volume, shown over a screen for a moment: its level as text, and a bar that

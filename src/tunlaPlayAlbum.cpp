@@ -73,8 +73,13 @@ void TfrmPlayAlbum::ShowNowPlaying(const TNowPlaying& Now) {
         FFailedRows.clear();
     lbSongList->SetMarker(Row, Now.Paused ? TListMarker::Paused : TListMarker::Playing);
     // A song of another album that plays on shows as it does on the other screens.
-    FTimeBar->Show(Row >= 0 ? Now : TNowPlaying());
+    FTimeBar->Show(Row >= 0 ? Now : TNowPlaying(), IsCovered());
     TfrmBase::ShowNowPlaying(Row >= 0 ? TNowPlaying() : Now);
+}
+
+void TfrmPlayAlbum::CameOnTop() {
+    TfrmBase::CameOnTop();
+    FTimeBar->Refresh();
 }
 
 void TfrmPlayAlbum::ShowPlayNote(const QString& Note, bool Unplayable) {

@@ -73,6 +73,9 @@ public:
 
     TAlbumItem* FAlbum = nullptr;
 
+protected:
+    void CameOnTop() override;
+
 private:
     /// Shows the album's names, reads its folder afresh and then shows its songs and cover,
     /// gives them to the play order and runs Filled.

@@ -94,6 +94,12 @@ void TForm::Activate(TForm* Form) {
     Form->raise();
     Form->activateWindow();
     Form->FocusActiveControl();
+    Form->CameOnTop();
+}
+
+bool TForm::IsCovered() const {
+    const auto It = std::find(Stack.begin(), Stack.end(), this);
+    return It != Stack.end() && It + 1 != Stack.end();
 }
 
 void TForm::FocusActiveControl() {

@@ -74,6 +74,10 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
     /// Another screen has been shown over this one.
     virtual void Covered() {}
+    /// The screen has come to the top of the stack (shown, or the one above it hidden).
+    virtual void CameOnTop() {}
+    /// Whether a screen of the stack lies over this one.
+    bool IsCovered() const;
 
 private:
     void HideWindow();
