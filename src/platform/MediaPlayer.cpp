@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Memory.h"
 #include "platform/MpvConfig.h"
+#include "platform/PlayerOptions.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -72,52 +73,8 @@ const TMpvApi& Mpv() {
     return Api;
 }
 
-// Audio only, no window, no scripts, no key bindings, no terminal, nothing remembered between
-// runs. Applied before and again after Tunla's own mpv.conf, so that file chooses the audio
-// output but can never turn any of this back on. Options that this mpv lacks are skipped.
-constexpr const char* SafetyOptions[][2] = {
-    {"config", "no"},
-    {"vid", "no"},
-    {"video", "no"},
-    {"vo", "null"},
-    {"audio-display", "no"},
-    {"cover-art-auto", "no"},
-    {"force-window", "no"},
-    {"load-scripts", "no"},
-    {"scripts", ""},
-    {"osc", "no"},
-    {"ytdl", "no"},
-    {"load-stats-overlay", "no"},
-    {"load-osd-console", "no"},
-    {"load-auto-profiles", "no"},
-    {"load-unsafe-playlists", "no"},
-    // A song file is played as a song, never followed to what it names: a ".mp3" holding a
-    // playlist of web addresses would otherwise make the player fetch them.
-    {"access-references", "no"},
-    {"input-default-bindings", "no"},
-    {"input-builtin-bindings", "no"},
-    {"input-vo-keyboard", "no"},
-    {"input-terminal", "no"},
-    {"input-ipc-server", ""},
-    {"terminal", "no"},
-    {"msg-level", "all=no"},
-    {"idle", "yes"},
-    {"audio-fallback-to-null", "yes"},
-    {"save-position-on-quit", "no"},
-    {"resume-playback", "no"},
-    // A song must end, or the album stops.
-    {"keep-open", "no"},
-    {"loop-file", "no"},
-    {"loop-playlist", "no"},
-    {"pause", "no"},
-    // The next song waits in the playlist unopened: mpv 0.35 holds a prefetched file open until
-    // it opens another, whether or not it still waits. Opening a local file as the one playing
-    // ends is quick enough for gapless-audio to carry the sound on from one into the next.
-    {"prefetch-playlist", "no"},
-};
-
 void ApplySafetyOptions(mpv_handle* Mpv) {
-    for (const auto& [Name, Value] : SafetyOptions)
+    for (const auto& [Name, Value] : PlayerSafetyOptions)
         ::Mpv().SetOptionString(Mpv, Name, Value);
 }
 
