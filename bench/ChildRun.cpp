@@ -3,12 +3,15 @@
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
@@ -43,7 +46,8 @@ std::vector<std::string> MergedEnvironment(const TChildEnv& Env) {
 
 } // namespace
 
-TChild::TChild(const std::string& Program, const TChildEnv& Env) {
+TChild::TChild(const std::string& Program, const TChildEnv& Env,
+               const std::vector<std::string>& Args) {
     auto Vars = Env;
     Vars.emplace_back("QT_LOGGING_RULES", "*=false;qt.widgets.painting=true");
     Vars.emplace_back("QT_FORCE_STDERR_LOGGING", "1");
@@ -61,10 +65,14 @@ TChild::TChild(const std::string& Program, const TChildEnv& Env) {
     posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&Actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    char* Argv[] = {const_cast<char*>(Program.c_str()), nullptr};
+    std::vector<char*> Argv = {const_cast<char*>(Program.c_str())};
+    for (const std::string& Arg : Args)
+        Argv.push_back(const_cast<char*>(Arg.c_str()));
+    Argv.push_back(nullptr);
 
     FStart = NowMs();
-    const int Error = posix_spawn(&FPid, Program.c_str(), &Actions, nullptr, Argv, EnvPtrs.data());
+    const int Error =
+        posix_spawn(&FPid, Program.c_str(), &Actions, nullptr, Argv.data(), EnvPtrs.data());
     posix_spawn_file_actions_destroy(&Actions);
     ::close(Pipe[1]);
     if (Error != 0) {
@@ -161,6 +169,96 @@ double TChild::CpuSeconds() const {
                               &User, &System) != 2)
         return -1;
     return static_cast<double>(User + System) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+namespace {
+
+/// The value of a "Name: value" line of a /proc status file; -1 when missing.
+long StatusField(const std::string& File, const char* Name) {
+    FILE* Status = std::fopen(File.c_str(), "r");
+    if (!Status)
+        return -1;
+    const size_t Length = std::strlen(Name);
+    long Value = -1;
+    char Line[256];
+    while (std::fgets(Line, sizeof Line, Status))
+        if (std::strncmp(Line, Name, Length) == 0 && Line[Length] == ':') {
+            Value = std::strtol(Line + Length + 1, nullptr, 10);
+            break;
+        }
+    std::fclose(Status);
+    return Value;
+}
+
+std::vector<std::string> TaskFolders(pid_t Pid) {
+    std::vector<std::string> Tasks;
+    const std::string Root = "/proc/" + std::to_string(Pid) + "/task";
+    if (DIR* Dir = ::opendir(Root.c_str())) {
+        while (const dirent* Entry = ::readdir(Dir))
+            if (Entry->d_name[0] != '.')
+                Tasks.push_back(Root + "/" + Entry->d_name);
+        ::closedir(Dir);
+    }
+    return Tasks;
+}
+
+} // namespace
+
+long TChild::RssAnonKb() const {
+    return std::max(0L, StatusField("/proc/" + std::to_string(FPid) + "/status", "RssAnon"));
+}
+
+TThreadMeter::TThreadMeter(pid_t Pid) : FPid(Pid) {
+    Sample();
+    FStart = FLast;
+}
+
+void TThreadMeter::Sample() {
+    for (const std::string& Task : TaskFolders(FPid)) {
+        FILE* Stat = std::fopen((Task + "/schedstat").c_str(), "r");
+        if (!Stat)
+            continue;
+        TCount Count;
+        long long Waited = 0;
+        const bool Read = std::fscanf(Stat, "%lld %lld %lld", &Count.Ns, &Waited, &Count.Runs) == 3;
+        std::fclose(Stat);
+        if (Read)
+            FLast[std::strtol(Task.c_str() + Task.rfind('/') + 1, nullptr, 10)] = Count;
+    }
+}
+
+double TThreadMeter::CpuSeconds() const {
+    long long Ns = 0;
+    for (const auto& [Id, Count] : FLast)
+        Ns += Count.Ns - (FStart.contains(Id) ? FStart.at(Id).Ns : 0);
+    return static_cast<double>(Ns) / 1e9;
+}
+
+long TThreadMeter::Runs() const {
+    long long Runs = 0;
+    for (const auto& [Id, Count] : FLast)
+        Runs += Count.Runs - (FStart.contains(Id) ? FStart.at(Id).Runs : 0);
+    return static_cast<long>(Runs);
+}
+
+long TThreadMeter::MainRuns() const {
+    if (!FLast.contains(FPid) || !FStart.contains(FPid))
+        return 0;
+    return static_cast<long>(FLast.at(FPid).Runs - FStart.at(FPid).Runs);
+}
+
+bool TChild::HasThread(std::string_view Prefix) const {
+    for (const std::string& Task : TaskFolders(FPid)) {
+        FILE* Comm = std::fopen((Task + "/comm").c_str(), "r");
+        if (!Comm)
+            continue;
+        char Name[64] = {};
+        const bool Read = std::fgets(Name, sizeof Name, Comm) != nullptr;
+        std::fclose(Comm);
+        if (Read && std::string_view(Name).substr(0, Prefix.size()) == Prefix)
+            return true;
+    }
+    return false;
 }
 
 TChildSettings::TChildSettings(int Artists, const std::string& Extra) {

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -11,13 +12,14 @@
 /// Environment variables set for a child on top of this process's own.
 using TChildEnv = std::vector<std::pair<std::string, std::string>>;
 
-/// A program started with no arguments, the environment plus Env, and the Qt widget painting
+/// A program started with Args, the environment plus Env, and the Qt widget painting
 /// log on its standard error, which this side reads line by line. Killed and reaped when
 /// destroyed.
 class TChild {
 public:
     /// Throws std::runtime_error when the program cannot be started.
-    TChild(const std::string& Program, const TChildEnv& Env);
+    TChild(const std::string& Program, const TChildEnv& Env,
+           const std::vector<std::string>& Args = {});
     ~TChild();
     TChild(const TChild&) = delete;
     TChild& operator=(const TChild&) = delete;
@@ -36,6 +38,11 @@ public:
     /// The processor time the child has used so far, in seconds, all its threads together;
     /// -1 when unknown.
     double CpuSeconds() const;
+    /// The child's anonymous resident memory now (RssAnon) in KiB; 0 when unknown.
+    long RssAnonKb() const;
+    /// Whether one of the child's threads has a name that starts with Prefix.
+    bool HasThread(std::string_view Prefix) const;
+    pid_t Pid() const { return FPid; }
 
 private:
     /// Reads what comes until UntilMs; false at the end of the log or when UntilMs passes.
@@ -46,6 +53,26 @@ private:
     double FStart = 0;
     bool FEnded = false;
     std::string FPending; // the log read so far, from the start of a line not yet looked at
+};
+
+/// The processor time and the runs (each time a thread is put on a core: a thread that sleeps
+/// and wakes runs once more) of a process's threads from the moment this is made, threads that
+/// end meanwhile included up to their last sample: sample often.
+class TThreadMeter {
+public:
+    explicit TThreadMeter(pid_t Pid);
+    void Sample();
+    double CpuSeconds() const;
+    long Runs() const;
+    /// The main thread's (for a Qt program, the user-interface thread's).
+    long MainRuns() const;
+
+private:
+    struct TCount {
+        long long Ns = 0, Runs = 0;
+    };
+    pid_t FPid;
+    std::map<long, TCount> FStart, FLast; // by thread id
 };
 
 /// A music root of a few hundred artists and the program's settings naming it, with mpv's null

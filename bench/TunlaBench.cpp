@@ -5,6 +5,7 @@
 #include "FirstKeyBench.h"
 #include "GridBench.h"
 #include "PlayStartHeardBench.h"
+#include "PlayingBench.h"
 #include "ScreenSaverBench.h"
 #include "SlowShareBench.h"
 #include "StartupCostBench.h"
@@ -368,6 +369,7 @@ int Run(int argc, char** argv) {
     PlayStartHeardBench();
     ScreenSaverBench();
     SlowShareBench();
+    PlayingBench();
 
     Player->OnPlayStateChange = Probe.Relay;
     App.DestroyForms();
