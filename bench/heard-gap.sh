@@ -101,11 +101,16 @@ make_album() {
     make_cover "$1/Folder.jpg" navy
 }
 
-# analyse NAME RECORDING: the worst boundary in ms.
+# analyse NAME RECORDING [start]: the worst boundary in ms, or with "start" what was not heard
+# of the first song.
 analyse() {
-    echo "$1:" >&2
+    local Figure=gap Start=()
+    [[ ${3:-} == start ]] && Figure=start Start=(--start-name start)
+    [[ $Figure == gap ]] && echo "$1:" >&2
     "$Build/tunla-bench-heard-gap" --rate $Rate --frequency $Frequency \
-        --song-samples "$(IFS=,; echo "${SongSamples[*]}")" --name "$1" "$2" | sed 's/.*: //'
+        --song-samples "$(IFS=,; echo "${SongSamples[*]}")" --name gap "${Start[@]}" "$2" \
+        2>"$E2E_TMP/analysis.log" | sed -n "s/^$Figure: //p"
+    if [[ $Figure == gap ]]; then cat "$E2E_TMP/analysis.log" >&2; else grep -i "click\|whole" "$E2E_TMP/analysis.log" | sed "s/^/$1: /" >&2 || true; fi
 }
 
 # play_playlist EXT: the bare libmpv playlist of that album.
@@ -155,6 +160,9 @@ for Ext in mp3 wma flac; do
     play_program $Ext
     Figure[tunla-$Ext]=$(analyse "Tunla, $Ext" "$E2E_TMP/tunla-$Ext.raw") || fail "no figure"
 done
+# Each program's first song is the first it plays, from a stream its audio output opens anew.
+Figure[start-mpv]=$(analyse "mpv playlist" "$E2E_TMP/mpv-mp3.raw" start)
+Figure[start-tunla]=$(analyse "Tunla" "$E2E_TMP/tunla-mp3.raw" start)
 
 # The MP3 album is the headline: its files carry what a decoder needs to play them gapless.
 # ffmpeg's WMA encoder ends every file with some 40 ms of near silence of its own, which both
@@ -165,3 +173,5 @@ echo "song-gap-heard-wma-ms: ${Figure[tunla-wma]}"
 echo "song-gap-heard-wma-mpv-playlist-ms: ${Figure[mpv-wma]}"
 echo "song-gap-heard-flac-ms: ${Figure[tunla-flac]}"
 echo "song-gap-heard-flac-mpv-playlist-ms: ${Figure[mpv-flac]}"
+echo "first-song-heard-ms-lost: ${Figure[start-tunla]}"
+echo "first-song-heard-mpv-playlist-ms-lost: ${Figure[start-mpv]}"

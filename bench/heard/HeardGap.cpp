@@ -2,13 +2,14 @@
 // of songs cut from one continuous sine, and prints the worst as "name: value" (milliseconds).
 //
 //   tunla-bench-heard-gap --frequency HZ --song-samples N,N,... [--rate HZ] [--channels C]
-//                         [--name FIGURE] RECORDING
+//                         [--name FIGURE] [--start-name FIGURE] RECORDING
 //
 // RECORDING is raw signed 16-bit little-endian interleaved audio, silent before the first song
 // and after the last. A break is a run of silence, a dip of the tone's loudness, or a sample the
 // sine does not predict (a jump of its phase: a click); its length runs from the first such sample
 // to the last, with parts less than a few milliseconds apart counted as one. Each boundary, and
-// any break away from the boundaries, is described on stderr.
+// any break away from the boundaries, is described on stderr. With --start-name it also prints
+// what was not heard of the first song, in milliseconds, as that figure.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -29,6 +30,7 @@ struct TOptions {
     double Frequency = 0;
     std::vector<long> SongSamples;
     std::string Name = "song-gap-heard-ms";
+    std::string StartName; // the figure of what was not heard of the first song, when given
     std::string Recording;
 };
 
@@ -63,6 +65,8 @@ TOptions ParseOptions(int Argc, char** Argv) {
             Options.Frequency = std::atof(Value().c_str());
         else if (Arg == "--name")
             Options.Name = Value();
+        else if (Arg == "--start-name")
+            Options.StartName = Value();
         else if (Arg == "--song-samples") {
             const std::string List = Value();
             for (const char* P = List.c_str(); *P;) {
@@ -81,7 +85,7 @@ TOptions ParseOptions(int Argc, char** Argv) {
     if (Options.Recording.empty() || Options.Frequency <= 0 || Options.SongSamples.size() < 2 ||
         Options.Rate <= 0 || Options.Channels < 1)
         Fail("usage: tunla-bench-heard-gap --frequency HZ --song-samples N,N,... [--rate HZ] "
-             "[--channels C] [--name FIGURE] RECORDING");
+             "[--channels C] [--name FIGURE] [--start-name FIGURE] RECORDING");
     return Options;
 }
 
@@ -128,10 +132,26 @@ int main(int Argc, char** Argv) {
     for (const long N : Options.SongSamples)
         Expected += N;
     const long Heard = End - Onset + 1;
-    std::fprintf(stderr, "heard %.3f s of sound for %.3f s of songs, peak %.0f\n",
-                 Heard / Options.Rate, Expected / Options.Rate, Peak);
+    std::fprintf(stderr,
+                 "heard %.4f s of sound for %.4f s of songs, peak %.0f; the first sample heard "
+                 "at %.1f%% of the peak, the last at %.1f%%\n",
+                 Heard / Options.Rate, Expected / Options.Rate, Peak,
+                 100 * std::abs(X[Onset]) / Peak, 100 * std::abs(X[End]) / Peak);
     if (Heard < Expected - Options.Rate / 10)
         Fail("the album did not play to its end");
+    // The sine starts at its zero crossing: a first sample heard far from zero is a click, the
+    // song heard from somewhere after its start. Its end is whole when the last sample heard lies
+    // next to the closing crossing, so whatever is missing is missing at the start.
+    const double FirstShare = std::abs(X[Onset]) / Peak, LastShare = std::abs(X[End]) / Peak;
+    const double EdgeShare = 1.5 * std::sin(Omega);
+    if (FirstShare > EdgeShare)
+        std::fprintf(stderr, "the first song starts mid-wave (a click)\n");
+    if (!Options.StartName.empty()) {
+        if (LastShare > EdgeShare)
+            Fail("the last song's end was not heard whole");
+        std::printf("%s: %.2f\n", Options.StartName.c_str(),
+                    std::max(0.0, Ms(Expected - Heard, Options.Rate)));
+    }
 
     // A sine of known frequency obeys x[n] = 2 cos(w) x[n-1] - x[n-2] whatever its phase and
     // loudness, and its loudness is sqrt(x[n]^2 - x[n-1] x[n+1]) / sin(w) at every sample.
