@@ -319,6 +319,63 @@ TEST_F(PlayKeysTest, TheVolumeDisplayCoversNoControlOfAnyScreen) {
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
+// Counts the paints a widget gets.
+struct TPaintCount : QObject {
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* Event) override {
+        Paints += Event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The screens under the album screen keep their strips up to date without drawing them, and
+// draw them once they are on top again.
+TEST_F(PlayKeysTest, CoveredScreensDrawTheirStripsOnlyOnceOnTop) {
+    Start(1, Songs->Long);
+    OpenAlbum();
+    TNowPlayingBar* Strip = frmAlbumList->GetNowPlayingBar();
+    ASSERT_TRUE(Strip->isVisible());
+    TPaintCount Count;
+    Strip->installEventFilter(&Count);
+    const int Seconds = Player->PositionSeconds();
+    ASSERT_TRUE(WaitFor([&] { return Strip->Shown().Position >= Seconds + 2; }));
+    EXPECT_EQ(Count.Paints, 0);
+    PressKey(Qt::Key_Escape);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    EXPECT_TRUE(WaitFor([&] { return Count.Paints > 0; }));
+    Strip->removeEventFilter(&Count);
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+TEST(NowPlayingStrip, ACoveredStripDrawsTheChangeOnlyWhenRefreshed) {
+    QWidget Screen;
+    Screen.resize(800, 600);
+    TNowPlayingBar Strip(&Screen, TNowPlayingBar::nbSong);
+    Strip.setGeometry(16, 556, 768, 36);
+    TNowPlaying Now;
+    Now.Active = true;
+    Now.Artist = QStringLiteral("Artist");
+    Now.Title = QStringLiteral("Song");
+    Strip.Show(Now);
+    Screen.show();
+    ASSERT_TRUE(WaitFor([&] { return Strip.isVisible(); }));
+    QCoreApplication::processEvents();
+    TPaintCount Count;
+    Strip.installEventFilter(&Count);
+    Now.Position = 1;
+    Strip.Show(Now, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Count.Paints, 0);
+    EXPECT_EQ(Strip.Text(), QStringLiteral("Artist \u2014 Song  0:01"));
+    Strip.Refresh();
+    EXPECT_TRUE(WaitFor([&] { return Count.Paints == 1; }));
+    // Nothing new: a second refresh draws nothing.
+    Strip.Refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Count.Paints, 1);
+    Strip.removeEventFilter(&Count);
+}
+
 // The bar spans 0 .. the player's maximum, so a level above 100 stays on it.
 TEST(VolumeDisplay, TheBarHoldsEveryLevelUpToTheMaximum) {
     QWidget Screen;
