@@ -4,6 +4,7 @@
 #include "BenchSupport.h"
 #include "FirstKeyBench.h"
 #include "GridBench.h"
+#include "GridManyBench.h"
 #include "PlayStartHeardBench.h"
 #include "PlayingBench.h"
 #include "ScreenSaverBench.h"
@@ -369,6 +370,7 @@ int Run(int argc, char** argv) {
     PlayStartHeardBench();
     ScreenSaverBench();
     SlowShareBench();
+    GridTenThousandBench(); // binds the artist list to a library of its own for good
     PlayingBench();
 
     Player->OnPlayStateChange = Probe.Relay;
