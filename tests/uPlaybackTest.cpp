@@ -122,7 +122,7 @@ TEST_F(PlaybackTest, ShufflePlaysEverySongOnceARoundAndQueuesItsPick) {
 TEST_F(PlaybackTest, RepeatFollowsTheLastSongAndOneRepeatsOnlyAtItsOwnEnd) {
     OpenAlbum(3);
     frmPlayAlbum->GetSongList()->SetItemIndex(2);
-    // The design's rule: after the last row nothing.
+    // With both modes off, nothing follows the last row.
     EXPECT_EQ(Player()->NextFileName(), "");
     PressKey(Qt::Key_AudioRepeat);
     EXPECT_EQ(Playback().Order().Repeat(), TRepeat::Album);

@@ -21,7 +21,7 @@ namespace {
 std::vector<TImage*> DecodedBackgrounds;
 qsizetype BackgroundLimit = TImage::BackgroundMemory;
 
-// Art made for the scales a television needs beside the design's own: 1080p filled (1.8),
+// Art made for the scales a television needs beside the screens' own: 1080p filled (1.8),
 // Qt's doubling (2) and 2160p filled (3.6).
 struct TArtScale {
     const char* Suffix;

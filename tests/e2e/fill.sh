@@ -33,8 +33,8 @@ shot() {
     convert -size "$Size" -depth 8 "rgb:$E2E_TMP/a.rgb" "$E2E_TMP/$1.png"
 }
 
-# screen_as_designed SHOT GEOMETRY: the screen's part of a shot, at 800 x 600.
-screen_as_designed() {
+# screen_at_800x600 SHOT GEOMETRY: the screen's part of a shot, at 800 x 600.
+screen_at_800x600() {
     read -r X Y W H <<<"$2"
     convert "$E2E_TMP/$1.png" -crop "${W}x${H}+${X}+${Y}" +repage -resize '800x600!' "$E2E_TMP/$1-800.png"
 }
@@ -76,8 +76,8 @@ for Size in 1920x1080 3840x2160; do
         fail "$Size without FillScreen: $Geometry"
     [[ -z $(xdotool search --name '^tunla backdrop$' 2>/dev/null) ]] || fail "a backdrop without FillScreen"
     stop_program
-    screen_as_designed plain-main "$Geometry"
-    screen_as_designed plain-grid "$Geometry"
+    screen_at_800x600 plain-main "$Geometry"
+    screen_at_800x600 plain-grid "$Geometry"
 
     # On: the display's height, 4:3, centred, the rest black.
     printf '%s\n"FillScreen"=dword:00000001\n' "$Plain" >"$E2E_TMP/xdg/tunla/tunla.reg"
@@ -108,7 +108,7 @@ for Size in 1920x1080 3840x2160; do
         [[ $Pixel == "black" || $Pixel == "srgb(0,0,0)" ]] || fail "$Size: $Corner is $Pixel, not black"
     done
     for Shot in main grid; do
-        screen_as_designed "fill-$Shot" "$Geometry"
+        screen_at_800x600 "fill-$Shot" "$Geometry"
         # The same picture larger: nothing cut off or moved (measured: the same screens differ
         # by 0.01-0.02, the time in the strip and the text's own drawing; shifted by two of its
         # pixels, by 0.08; a tenth cut off and stretched back, by 0.1).
