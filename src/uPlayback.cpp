@@ -454,7 +454,7 @@ void TPlayback::LoadState(const std::string& Path) {
         if (FPlayer && FPlayer->HasFile())
             return;
         FResume = State;
-        FWritten = FormatResumeState(State);
+        FWritten = State;
         // Once every screen has been made: each shows what waits.
         QTimer::singleShot(0, this, [this] {
             if (FScreens)
@@ -497,22 +497,18 @@ void TPlayback::WriteState(bool Soon) {
     if (!FWriter)
         return;
     const TResumeState State = CurrentState();
-    const std::string Text = FormatResumeState(State);
-    if (Text == FWritten)
+    if (State == FWritten)
         return;
     // A song change, a pause, a seek or a stop is written at once, and so is the song's length
     // once known; the position of a song that plays on, at most every few seconds.
-    const bool SameSong = State.SongFile == FWrittenSong && State.Paused == FWrittenPaused &&
-                          (State.Duration > 0) == FWrittenLength;
+    const bool SameSong = State.SongFile == FWritten.SongFile && State.Paused == FWritten.Paused &&
+                          (State.Duration > 0) == (FWritten.Duration > 0);
     const std::int64_t Now = NowMs();
     if (Soon && SameSong && !State.SongFile.empty() && Now - FWrittenAt < PositionWriteMs)
         return;
-    FWritten = Text;
-    FWrittenSong = State.SongFile;
-    FWrittenPaused = State.Paused;
-    FWrittenLength = State.Duration > 0;
+    FWritten = State;
     FWrittenAt = Now;
-    FWriter->Write(Text);
+    FWriter->Write(FormatResumeState(State));
 }
 
 void TPlayback::SaveState() {

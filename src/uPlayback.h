@@ -144,9 +144,7 @@ private:
     std::unique_ptr<TMprisService> FMpris;
     std::optional<TResumeState> FResume;
     std::unique_ptr<TStateWriter> FWriter;
-    std::string FWritten;     // the state last handed to the writer
-    std::string FWrittenSong; // the song and pause of that state
-    bool FWrittenPaused = false, FWrittenLength = false;
+    TResumeState FWritten;                 // the state last handed to the writer
     std::int64_t FWrittenAt = 0;           // when, in ms of the monotonic clock
     mutable std::string FArtFor, FArtFile; // the cover of the album last asked about
     mutable std::uint64_t FArtTicket = 0;  // its look-up, while it runs

@@ -51,16 +51,6 @@ std::string Number(double Value) {
     throw EResumeStateError("line " + std::to_string(Line) + ": " + Why);
 }
 
-int HexDigit(char C) {
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
-
 std::string Unescaped(std::string_view Value, int Line) {
     std::string Result;
     Result.reserve(Value.size());
@@ -77,11 +67,13 @@ std::string Unescaped(std::string_view Value, int Line) {
             I += 1;
             continue;
         }
-        const int High = I + 3 < Value.size() && Value[I + 1] == 'x' ? HexDigit(Value[I + 2]) : -1;
-        const int Low = High >= 0 ? HexDigit(Value[I + 3]) : -1;
-        if (Low < 0)
+        // "\\xHH": exactly two hex digits.
+        unsigned char Escape = 0;
+        const char* Digits = Value.data() + I + 2;
+        if (I + 3 >= Value.size() || Value[I + 1] != 'x' ||
+            std::from_chars(Digits, Digits + 2, Escape, 16).ptr != Digits + 2)
             Fail(Line, "a bad escape");
-        Result += static_cast<char>(High << 4 | Low);
+        Result += static_cast<char>(Escape);
         I += 3;
     }
     return Result;
