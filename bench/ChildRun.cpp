@@ -13,6 +13,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <map>
 #include <poll.h>
 #include <spawn.h>
@@ -222,9 +223,36 @@ void TThreadMeter::Sample() {
         long long Waited = 0;
         const bool Read = std::fscanf(Stat, "%lld %lld %lld", &Count.Ns, &Waited, &Count.Runs) == 3;
         std::fclose(Stat);
-        if (Read)
-            FLast[std::strtol(Task.c_str() + Task.rfind('/') + 1, nullptr, 10)] = Count;
+        if (!Read)
+            continue;
+        const long Id = std::strtol(Task.c_str() + Task.rfind('/') + 1, nullptr, 10);
+        FLast[Id] = Count;
+        if (!FNames.contains(Id)) {
+            std::ifstream Comm(Task + "/comm");
+            std::getline(Comm, FNames[Id]);
+        }
     }
+}
+
+std::string TThreadMeter::ByThread() const {
+    std::map<std::string, TCount> ByName;
+    for (const auto& [Id, Count] : FLast) {
+        const TCount Start = FStart.contains(Id) ? FStart.at(Id) : TCount{};
+        TCount& Sum = ByName[FNames.contains(Id) ? FNames.at(Id) : "?"];
+        Sum.Ns += Count.Ns - Start.Ns;
+        Sum.Runs += Count.Runs - Start.Runs;
+    }
+    std::vector<std::pair<std::string, TCount>> Sorted(ByName.begin(), ByName.end());
+    std::sort(Sorted.begin(), Sorted.end(),
+              [](const auto& A, const auto& B) { return A.second.Ns > B.second.Ns; });
+    std::string Text;
+    char Part[128];
+    for (const auto& [Name, Count] : Sorted) {
+        std::snprintf(Part, sizeof Part, "%s%s %.1f ms/%lld", Text.empty() ? "" : ", ",
+                      Name.c_str(), Count.Ns / 1e6, Count.Runs);
+        Text += Part;
+    }
+    return Text;
 }
 
 double TThreadMeter::CpuSeconds() const {

@@ -66,6 +66,8 @@ public:
     long Runs() const;
     /// The main thread's (for a Qt program, the user-interface thread's).
     long MainRuns() const;
+    /// Milliseconds and runs by thread name, most time first: "name 1.2 ms/34, ...".
+    std::string ByThread() const;
 
 private:
     struct TCount {
@@ -73,6 +75,7 @@ private:
     };
     pid_t FPid;
     std::map<long, TCount> FStart, FLast; // by thread id
+    std::map<long, std::string> FNames;
 };
 
 /// A music root of a few hundred artists and the program's settings naming it, with mpv's null

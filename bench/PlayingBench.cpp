@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -84,6 +85,12 @@ void Reach(TXServer& X, TChild& Child, const char* Screen) {
     }
 }
 
+/// With TUNLA_BENCH_THREADS set, where a window's time went, thread by thread.
+void ReportThreads(const char* Window, const TThreadMeter& Meter) {
+    if (std::getenv("TUNLA_BENCH_THREADS"))
+        std::fprintf(stderr, "playing, %s: %s\n", Window, Meter.ByThread().c_str());
+}
+
 /// Measures the two windows after Start; Between runs once the first is over.
 template <class F> void MeasureWindows(TChild& Child, double Start, TPlayCost& Cost, F Between) {
     DrainUntil(Child, Start + AlbumFrom);
@@ -93,6 +100,7 @@ template <class F> void MeasureWindows(TChild& Child, double Start, TPlayCost& C
         Cost.AlbumCpu = Meter.CpuSeconds();
         Cost.Wakeups = Meter.Runs();
         Cost.MainWakeups = Meter.MainRuns();
+        ReportThreads("album screen", Meter);
     }
     Cost.PlayingKb = Child.RssAnonKb();
     Between();
@@ -102,6 +110,7 @@ template <class F> void MeasureWindows(TChild& Child, double Start, TPlayCost& C
     Cost.GridCpu = Meter.CpuSeconds();
     Cost.Wakeups += Meter.Runs();
     Cost.MainWakeups += Meter.MainRuns();
+    ReportThreads("grid", Meter);
 }
 
 TPlayCost ProgramRun(TXServer& X, const TAlbumSettings& Settings) {
