@@ -2,7 +2,9 @@
 
 #include "platform/ListBox.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QStringList>
 #include <utility>
 
@@ -12,6 +14,24 @@ namespace {
 constexpr int NoteMs = 4000;
 // The modes are a quieter line than the song and its time.
 const QColor ModesColor(255, 255, 255, 170);
+
+// The album screen's bar of the part played, above its time.
+constexpr int TrackHeight = 4;
+
+/// "1:23 / 4:05", or "1:23" while the length is unknown.
+QString PlayTimeText(int Position, int Duration) {
+    QString Time = FormatPlayTime(Position);
+    if (Duration > 0)
+        Time += QStringLiteral(" / ") + FormatPlayTime(Duration);
+    return Time;
+}
+
+/// The two differ in their position at most.
+bool SameButPosition(const TNowPlaying& A, const TNowPlaying& B) {
+    return A.Active == B.Active && A.Paused == B.Paused && A.Duration == B.Duration &&
+           A.Artist == B.Artist && A.Title == B.Title && A.Shuffle == B.Shuffle &&
+           A.Repeat == B.Repeat;
+}
 
 void Unreachable(QWidget* Strip) {
     Strip->setFocusPolicy(Qt::NoFocus);
@@ -69,15 +89,73 @@ void TNowPlayingBar::ShowNote(const QString& Note, bool Unplayable) {
 void TNowPlayingBar::Show(const TNowPlaying& Now, bool Covered) {
     // Told of every change of the player's state, a few dozen while a song starts: repainting
     // (over the screen's picture) for each would hold the cores the song needs.
-    const bool Same = Now.Active == FNow.Active && Now.Paused == FNow.Paused &&
-                      Now.Position == FNow.Position && Now.Duration == FNow.Duration &&
-                      Now.Artist == FNow.Artist && Now.Title == FNow.Title &&
-                      Now.Shuffle == FNow.Shuffle && Now.Repeat == FNow.Repeat;
-    FNow = Now;
+    const bool Same = SameButPosition(Now, FNow) && Now.Position == FNow.Position;
+    const TNowPlaying Was = std::exchange(FNow, Now);
     setVisible(Now.Active || !FNote.isEmpty());
-    FStale = FStale || !Same;
+    // What was drawn last is known only when no change waited for the screen to be on top.
+    if (!Same && (Covered || FStale))
+        FStale = true;
+    else if (!Same)
+        UpdateChanged(Was);
     if (!Covered)
         Refresh();
+}
+
+void TNowPlayingBar::UpdateChanged(const TNowPlaying& Was) {
+    // Once a second while a song plays: the time is all that changes, and the strip's other
+    // lines (and the screen's picture under them) need not be drawn again. The modes beside it
+    // move with its width, and so does a song's name cut short to leave it room.
+    if (!Was.Active || !SameButPosition(Was, FNow) || !FNote.isEmpty() || FNow.Shuffle ||
+        FNow.Repeat != TRepeat::None) {
+        update();
+        return;
+    }
+    const QRect Area = TextArea();
+    if (FKind == nbTime) {
+        QRegion Changed(Area);
+        if (FNow.Duration > 0) {
+            const int From = PlayedWidth(Was.Position), To = PlayedWidth(FNow.Position);
+            Changed += QRect(std::min(From, To), 0, std::abs(To - From) + 1, TrackHeight);
+        }
+        update(Changed);
+        return;
+    }
+    const int Time = std::max(TimeWidthBound(FNow.Position), TimeWidthBound(Was.Position));
+    if (SongWidth() > Area.width() - Time - 16) {
+        update();
+        return;
+    }
+    update(QRect(Area.right() - Time, Area.top(), Time + 1, Area.height()));
+}
+
+int TNowPlayingBar::TimeWidthBound(int Position) const {
+    // The characters' own advances, which the font keeps, and a margin for what kerning and
+    // antialiasing add: laying the line out every second costs more than drawing it.
+    const QFontMetrics Metrics = fontMetrics();
+    int Width = 6;
+    for (const QChar Char : PlayTimeText(Position, FNow.Duration))
+        Width += Metrics.horizontalAdvance(Char);
+    return Width;
+}
+
+int TNowPlayingBar::SongWidth() const {
+    if (FSongWidthOf != SongText()) {
+        FSongWidthOf = SongText();
+        FSongWidth = fontMetrics().horizontalAdvance(FSongWidthOf);
+    }
+    return FSongWidth;
+}
+
+int TNowPlayingBar::PlayedWidth(int Position) const {
+    return static_cast<int>(static_cast<long long>(width()) *
+                            std::clamp(Position, 0, FNow.Duration) / FNow.Duration);
+}
+
+QRect TNowPlayingBar::TextArea() const {
+    if (FKind == nbTime)
+        return rect().adjusted(0, 8, 0, 0);
+    const int Side = height() - 16;
+    return rect().adjusted(Side + 22, 0, -10, 0);
 }
 
 void TNowPlayingBar::Refresh() {
@@ -86,10 +164,11 @@ void TNowPlayingBar::Refresh() {
 }
 
 QString TNowPlayingBar::TimeText() const {
-    QString Time = FormatPlayTime(FNow.Position);
-    if (FNow.Duration > 0)
-        Time += QStringLiteral(" / ") + FormatPlayTime(FNow.Duration);
-    return Time;
+    return PlayTimeText(FNow.Position, FNow.Duration);
+}
+
+QString TNowPlayingBar::SongText() const {
+    return FNow.Artist + QStringLiteral(" \u2014 ") + FNow.Title;
 }
 
 QString TNowPlayingBar::ModesText() const {
@@ -109,7 +188,7 @@ QString TNowPlayingBar::Text() const {
         return FNote;
     if (!FNow.Active)
         return {};
-    return FNow.Artist + QStringLiteral(" \u2014 ") + FNow.Title + QStringLiteral("  ") +
+    return SongText() + QStringLiteral("  ") +
            (Modes.isEmpty() ? QString() : Modes + QStringLiteral("  ")) + TimeText();
 }
 
@@ -127,7 +206,9 @@ void TNowPlayingBar::DrawNote(QPainter& Painter, const QRect& Area) const {
                      fontMetrics().elidedText(FNote, Qt::ElideRight, TextArea.width()));
 }
 
-void TNowPlayingBar::paintEvent(QPaintEvent*) {
+void TNowPlayingBar::paintEvent(QPaintEvent* Event) {
+    // Laying out a line costs more than drawing it: lines the repaint leaves alone are skipped.
+    const QRegion& Dirty = Event->region();
     QPainter Painter(this);
     Painter.setRenderHint(QPainter::Antialiasing);
     const QColor Text = Qt::white;
@@ -139,18 +220,17 @@ void TNowPlayingBar::paintEvent(QPaintEvent*) {
             return;
         }
         // A thin bar of the part played, the time under it.
-        const QRect Track(0, 0, Area.width(), 4);
+        const QRect Track(0, 0, Area.width(), TrackHeight);
         Painter.fillRect(Track, QColor(255, 255, 255, 60));
-        if (FNow.Duration > 0) {
-            const int Done =
-                static_cast<int>(static_cast<long long>(Track.width()) *
-                                 std::min(FNow.Position, FNow.Duration) / FNow.Duration);
-            Painter.fillRect(QRect(0, 0, Done, 4), Text);
-        }
+        if (FNow.Duration > 0)
+            Painter.fillRect(QRect(0, 0, PlayedWidth(FNow.Position), TrackHeight), Text);
         Painter.setPen(Text);
         const QString Time = TimeText();
-        Painter.drawText(Line, Qt::AlignLeft | Qt::AlignVCenter, Time);
+        if (Dirty.intersects(Line))
+            Painter.drawText(Line, Qt::AlignLeft | Qt::AlignVCenter, Time);
         int After = fontMetrics().horizontalAdvance(Time) + 24;
+        if (!Dirty.intersects(Line.adjusted(After, 0, 0, 0)))
+            return;
         if (const QString Modes = ModesText(); !Modes.isEmpty()) {
             Painter.setPen(ModesColor);
             Painter.drawText(Line.adjusted(After, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
@@ -171,9 +251,11 @@ void TNowPlayingBar::paintEvent(QPaintEvent*) {
     DrawPlayMarker(Painter, QRect(10, 8, Side, Side), FNow.Paused, Text);
     Painter.setPen(Text);
     const QString Time = TimeText();
-    const QRect TextArea = Area.adjusted(Side + 22, 0, -10, 0);
+    const QRect TextArea = this->TextArea();
     Painter.drawText(TextArea, Qt::AlignRight | Qt::AlignVCenter, Time);
     int Room = TextArea.width() - fontMetrics().horizontalAdvance(Time) - 16;
+    if (!Dirty.intersects(TextArea.adjusted(0, 0, -(TextArea.width() - Room), 0)))
+        return;
     if (const QString Modes = ModesText(); !Modes.isEmpty()) {
         Painter.setPen(ModesColor);
         Painter.drawText(TextArea.adjusted(0, 0, -(TextArea.width() - Room), 0),
@@ -182,8 +264,7 @@ void TNowPlayingBar::paintEvent(QPaintEvent*) {
         Painter.setPen(Text);
     }
     Painter.drawText(TextArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     fontMetrics().elidedText(FNow.Artist + QStringLiteral(" \u2014 ") + FNow.Title,
-                                              Qt::ElideRight, Room));
+                     fontMetrics().elidedText(SongText(), Qt::ElideRight, Room));
 }
 
 TVolumeOsd::TVolumeOsd(QWidget* Parent) : QWidget(Parent) {

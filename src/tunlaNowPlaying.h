@@ -53,7 +53,19 @@ protected:
 private:
     QString TimeText() const;
     QString ModesText() const;
+    QString SongText() const; // "Artist — Song"
     void DrawNote(QPainter& Painter, const QRect& Area) const;
+    /// Where the time (and on the strip the song) is drawn.
+    QRect TextArea() const;
+    /// Asks for the repaint of what a change from Was to FNow alters: only the time (and the
+    /// bar's new part) when nothing but a second went by.
+    void UpdateChanged(const TNowPlaying& Was);
+    /// At least the width of the time at Position.
+    int TimeWidthBound(int Position) const;
+    /// The width of "Artist — Song" uncut.
+    int SongWidth() const;
+    /// The bar's part played at Position (FNow.Duration known).
+    int PlayedWidth(int Position) const;
 
     TKind FKind;
     TNowPlaying FNow;
@@ -61,6 +73,8 @@ private:
     bool FNoteMarked = true;
     QTimer FNoteTime;
     bool FStale = false; // FNow differs from what was last drawn
+    mutable QString FSongWidthOf;
+    mutable int FSongWidth = 0;
 };
 
 /// The player's volume, shown over a screen for a moment: its level as text, and a bar that

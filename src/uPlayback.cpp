@@ -79,10 +79,17 @@ void TPlayback::SetPlayer(TMediaPlayer* Player, TPlaybackScreens* Screens) {
 void TPlayback::SetLibrary(TMusicLibrary* Library) {
     FLibrary = Library;
     FArtFor.clear();
+    FNamesFor.clear();
 }
 
-TSongNames TPlayback::NamesOf(const std::string& FileName) const {
-    return FLibrary ? SongNamesOf(FileName, FLibrary->GetPath()) : SongNamesOf(FileName);
+const TSongNames& TPlayback::NamesOf(const std::string& FileName) const {
+    if (FileName.empty() || FileName != FNamesFor) {
+        FNamesFor = FileName;
+        FNames = FLibrary ? SongNamesOf(FileName, FLibrary->GetPath()) : SongNamesOf(FileName);
+        FShownArtist = DisplayName(FNames.Artist);
+        FShownTitle = DisplayName(FNames.Title);
+    }
+    return FNames;
 }
 
 const std::string& TPlayback::ArtFileOf(const std::string& AlbumPath) const {
@@ -152,9 +159,9 @@ TNowPlaying TPlayback::NowPlaying() const {
         Now.Duration = static_cast<int>(FPlayer->Duration());
     } else
         return Now;
-    const TSongNames Names = NamesOf(Now.FileName);
-    Now.Artist = DisplayName(Names.Artist);
-    Now.Title = DisplayName(Names.Title);
+    NamesOf(Now.FileName);
+    Now.Artist = FShownArtist;
+    Now.Title = FShownTitle;
     return Now;
 }
 

@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -322,8 +325,12 @@ TEST_F(PlayKeysTest, TheVolumeDisplayCoversNoControlOfAnyScreen) {
 // Counts the paints a widget gets.
 struct TPaintCount : QObject {
     int Paints = 0;
+    QRegion Last; // what the last paint covered
     bool eventFilter(QObject*, QEvent* Event) override {
-        Paints += Event->type() == QEvent::Paint;
+        if (Event->type() == QEvent::Paint) {
+            ++Paints;
+            Last = static_cast<QPaintEvent*>(Event)->region();
+        }
         return false;
     }
 };
@@ -374,6 +381,71 @@ TEST(NowPlayingStrip, ACoveredStripDrawsTheChangeOnlyWhenRefreshed) {
     QCoreApplication::processEvents();
     EXPECT_EQ(Count.Paints, 1);
     Strip.removeEventFilter(&Count);
+}
+
+// A strip repaints only its time as the seconds go by; what the screen shows must be what a
+// strip drawn whole shows, over a picture behind it, at every step: a second, a jump, a time that
+// grows a digit, a pause, the modes beside it.
+TEST(NowPlayingStrip, DrawnASecondAtATimeItShowsWhatItShowsDrawnWhole) {
+    // A picture of no two columns alike, drawn the same whatever part of it is repainted.
+    QImage Picture(800, 600, QImage::Format_RGB32);
+    for (int Y = 0; Y < Picture.height(); ++Y)
+        for (int X = 0; X < Picture.width(); ++X)
+            Picture.setPixel(X, Y, qRgb(X * 7 % 256, Y * 13 % 256, (X * Y) % 256));
+    for (const auto Kind : {TNowPlayingBar::nbSong, TNowPlayingBar::nbTime}) {
+        SCOPED_TRACE(Kind == TNowPlayingBar::nbSong ? "the strip" : "the album screen's time");
+        QWidget Screen;
+        Screen.resize(800, 600);
+        QPalette Colors = Screen.palette();
+        Colors.setBrush(QPalette::Window, QBrush(Picture));
+        Screen.setPalette(Colors);
+        Screen.setAutoFillBackground(true);
+        TNowPlayingBar Strip(&Screen, Kind);
+        Strip.setGeometry(16, 550, 768, 36);
+        TNowPlaying Now;
+        Now.Active = true;
+        Now.Artist = QStringLiteral("Artist");
+        Now.Title = QStringLiteral("Song");
+        Now.Duration = 3600;
+        Now.Position = 5;
+        Strip.Show(Now);
+        Screen.show();
+        ASSERT_TRUE(
+            WaitFor([&] { return Screen.windowHandle() && Screen.windowHandle()->isExposed(); }));
+        TPaintCount Count;
+        Strip.installEventFilter(&Count);
+        const auto OnScreen = [&] {
+            return Screen.screen()
+                ->grabWindow(Screen.winId())
+                .toImage()
+                .copy(Strip.geometry())
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        enum { Whole, Partly };
+        const struct {
+            int Position;
+            bool Paused, Shuffle;
+            int Drawn;
+        } Steps[] = {
+            {6, false, false, Partly},   {7, false, false, Partly},   {59, false, false, Partly},
+            {599, false, false, Partly}, {600, false, false, Partly}, {601, true, false, Whole},
+            {602, true, false, Partly},  {602, true, true, Whole},    {603, true, true, Whole},
+            {999, true, false, Whole},   {1000, true, false, Partly}};
+        for (const auto& Step : Steps) {
+            SCOPED_TRACE(Step.Position);
+            Now.Position = Step.Position;
+            Now.Paused = Step.Paused;
+            Now.Shuffle = Step.Shuffle;
+            const int Before = Count.Paints;
+            Strip.Show(Now);
+            ASSERT_TRUE(WaitFor([&] { return Count.Paints > Before; }));
+            EXPECT_EQ(Count.Last == QRegion(Strip.rect()), Step.Drawn == Whole);
+            const QImage Shown = OnScreen();
+            Strip.repaint();
+            EXPECT_EQ(Shown, OnScreen());
+        }
+        Strip.removeEventFilter(&Count);
+    }
 }
 
 // The bar spans 0 .. the player's maximum, so a level above 100 stays on it.
