@@ -52,11 +52,8 @@ TfrmAlbumList::TfrmAlbumList(QWidget* Parent) : TfrmBase(Parent) {
     setPalette(Colors);
     bPrev->OnButtonPress = TNotifyEvent(this, &TfrmAlbumList::bPrevButtonPress);
     bNext->OnButtonPress = TNotifyEvent(this, &TfrmAlbumList::bNextButtonPress);
-    OnCreate = TNotifyEvent(this, &TfrmAlbumList::FormCreate);
     OnDestroy = TNotifyEvent(this, &TfrmAlbumList::FormDestroy);
 }
-
-void TfrmAlbumList::FormCreate(QObject*) {}
 
 void TfrmAlbumList::FormDestroy(QObject*) {
     FCovers.clear();
@@ -246,8 +243,9 @@ void TfrmAlbumList::CoverLoaded(QObject* Sender) {
         // Silently: the tile keeps its fill colour.
         Tile->FCoverFailed = true;
         FCoverFailed[*It] = true;
-    } else
+    } else {
         FDecoded.push_back(*It);
+    }
     FLoading.erase(It);
     LoadCovers();
 }

@@ -72,7 +72,6 @@ public:
     void CoverButtonPress(QObject* Sender);
     void bPrevButtonPress(QObject* Sender);
     void bNextButtonPress(QObject* Sender);
-    void FormCreate(QObject* Sender);
     void FormDestroy(QObject* Sender);
 
     /// The number of albums bound, whether or not their tiles are made.
@@ -94,8 +93,8 @@ private:
     /// screen's cover.
     static constexpr int MaxLoads = 2;
 
-    /// Drops what lies outside the pages kept and starts loading the next covers near the page
-    /// on view: that page first, then the next, then the one before.
+    /// Ends the loads of the pages no longer beside the view and starts loading the next covers
+    /// near the page on view: that page first, then the next, then the one before.
     void LoadCovers();
     /// Lets go of the song pictures' bytes kept for the decoded tiles more than Pages from the
     /// view (all of them for -1): only the albums that may be opened next keep theirs.
