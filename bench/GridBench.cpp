@@ -121,10 +121,7 @@ bool PageSettled() {
 }
 
 bool GridSettled() {
-    for (int I = 0; I < frmAlbumList->CoverCount(); ++I)
-        if (!TileSettled(I))
-            return false;
-    return true;
+    return !frmAlbumList->CoversLoading();
 }
 
 double Bind(TArtistItem* Artist) {

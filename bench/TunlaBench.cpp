@@ -158,10 +158,7 @@ void ArtistListBench(const TBenchData& Data) {
 }
 
 bool GridIdle() {
-    for (int I = 0; I < frmAlbumList->CoverCount(); ++I)
-        if (frmAlbumList->Cover(I)->FImage->LoadPending())
-            return false;
-    return true;
+    return !frmAlbumList->CoversLoading();
 }
 
 void BindAndPaintGrid(TArtistItem* Artist) {

@@ -1,5 +1,6 @@
 #include "tunlaAlbumList.h"
 
+#include "platform/Exceptions.h"
 #include "platform/Memory.h"
 #include "tunlaPlayAlbum.h"
 #include "uAlbumCover.h"
@@ -51,18 +52,14 @@ TfrmAlbumList::TfrmAlbumList(QWidget* Parent) : TfrmBase(Parent) {
     setPalette(Colors);
     bPrev->OnButtonPress = TNotifyEvent(this, &TfrmAlbumList::bPrevButtonPress);
     bNext->OnButtonPress = TNotifyEvent(this, &TfrmAlbumList::bNextButtonPress);
-    OnCreate = TNotifyEvent(this, &TfrmAlbumList::FormCreate);
     OnDestroy = TNotifyEvent(this, &TfrmAlbumList::FormDestroy);
 }
 
-void TfrmAlbumList::FormCreate(QObject*) {
-    FCovers = std::make_unique<TObjectList<TCoverButton>>();
-}
-
 void TfrmAlbumList::FormDestroy(QObject*) {
-    FCovers.reset();
+    FCovers.clear();
     FLoading.clear();
     FDecoded.clear();
+    FAlbumCount = 0;
 }
 
 void TfrmAlbumList::SetArtist(TArtistItem* Artist) {
@@ -103,12 +100,21 @@ void TfrmAlbumList::FillCovers() {
     ClearCovers();
     if (Had)
         ReturnFreedMemory();
-    for (int I = 0; I < FArtist->GetCount(); ++I) {
-        auto Cover = std::make_unique<TCoverButton>(this, FArtist->GetItem(I));
-        Cover->OnButtonPress = TNotifyEvent(this, &TfrmAlbumList::CoverButtonPress);
-        Cover->OnSelect = TNotifyEvent(this, &TfrmAlbumList::CoverSelect);
-        FCovers->Add(std::move(Cover));
+    FAlbumCount = FArtist->GetCount();
+    FCoverFailed.assign(FAlbumCount, false);
+}
+
+TCoverButton* TfrmAlbumList::Cover(int Index) {
+    if (Index < 0 || Index >= FAlbumCount)
+        throw EListError(FormatMessage("List index out of bounds (%d)", Index));
+    std::unique_ptr<TCoverButton>& Tile = FCovers[Index];
+    if (!Tile) {
+        Tile = std::make_unique<TCoverButton>(this, FArtist->GetItem(Index));
+        Tile->FCoverFailed = FCoverFailed[Index];
+        Tile->OnButtonPress = TNotifyEvent(this, &TfrmAlbumList::CoverButtonPress);
+        Tile->OnSelect = TNotifyEvent(this, &TfrmAlbumList::CoverSelect);
     }
+    return Tile.get();
 }
 
 void TfrmAlbumList::ShowPage(int Page) {
@@ -118,12 +124,13 @@ void TfrmAlbumList::ShowPage(int Page) {
     if (Page >= PageCount())
         Page = PageCount() - 1;
     FPage = Page;
+    DropFarCovers();
     const int First = Page * CoversPerPage;
     for (int I = std::max(First, 0); I < CoverCount() && I - First < CoversPerPage; ++I) {
-        TCoverButton* Cover = FCovers->Get(I);
-        Cover->hide();
-        Cover->SetBounds(((I - First) % 3) * 180 + 250, ((I - First) / 3) * 200 + 100, 170, 190);
-        Cover->show();
+        TCoverButton* Tile = Cover(I);
+        Tile->hide();
+        Tile->SetBounds(((I - First) % 3) * 180 + 250, ((I - First) / 3) * 200 + 100, 170, 190);
+        Tile->show();
     }
     // The selection moves to a tile before a page button that held it can be hidden.
     SelectCover(First);
@@ -133,8 +140,9 @@ void TfrmAlbumList::ShowPage(int Page) {
 }
 
 void TfrmAlbumList::SelectCover(int Index) {
-    if (FSelectedIndex >= 0 && FSelectedIndex < CoverCount())
-        FCovers->Get(FSelectedIndex)->SetSelected(false);
+    // A tile dropped since it was selected went with its selection.
+    if (const auto Was = FCovers.find(FSelectedIndex); Was != FCovers.end())
+        Was->second->SetSelected(false);
     bPrev->SetSelected(false);
     bNext->SetSelected(false);
     // An artist without albums has no tile to select.
@@ -142,7 +150,7 @@ void TfrmAlbumList::SelectCover(int Index) {
         FSelectedIndex = -1;
         return;
     }
-    FCovers->Get(Index)->SetSelected(true);
+    Cover(Index)->SetSelected(true);
     FSelectedIndex = Index;
 }
 
@@ -151,8 +159,8 @@ int TfrmAlbumList::PageCount() const {
 }
 
 void TfrmAlbumList::HideAllCovers() {
-    for (int I = 0; I < CoverCount(); ++I)
-        FCovers->Get(I)->hide();
+    for (const auto& [Index, Tile] : FCovers)
+        Tile->hide();
 }
 
 void TfrmAlbumList::CoverSelect(QObject* Sender) {
@@ -178,13 +186,7 @@ void TfrmAlbumList::LoadCovers() {
     std::erase_if(FLoading, [this](int I) {
         if (Near(I, LoadedPages))
             return false;
-        FCovers->Get(I)->FImage->CancelLoad();
-        return true;
-    });
-    std::erase_if(FDecoded, [this](int I) {
-        if (Near(I, KeptPages))
-            return false;
-        FCovers->Get(I)->FImage->Clear();
+        FCovers.at(I)->FImage->CancelLoad();
         return true;
     });
     ForgetCoverBytes(LoadedPages);
@@ -193,11 +195,13 @@ void TfrmAlbumList::LoadCovers() {
         for (int I = std::max(First, 0); I < std::min(First + CoversPerPage, CoverCount()); ++I) {
             if (static_cast<int>(FLoading.size()) >= MaxLoads)
                 return;
-            TCoverButton* Cover = FCovers->Get(I);
-            if (Cover->FCoverFailed || Cover->FImage->HasPicture())
+            if (FCoverFailed[I])
                 continue;
-            Cover->FImage->LoadAsync(AlbumCoverDecoder(Cover->FAlbum->GetCoverSearch(),
-                                                       Cover->FAlbum->GetEmbeddedCover()));
+            TCoverButton* Tile = Cover(I);
+            if (Tile->FImage->HasPicture())
+                continue;
+            Tile->FImage->LoadAsync(AlbumCoverDecoder(Tile->FAlbum->GetCoverSearch(),
+                                                      Tile->FAlbum->GetEmbeddedCover()));
             FLoading.push_back(I);
         }
     }
@@ -206,26 +210,42 @@ void TfrmAlbumList::LoadCovers() {
 void TfrmAlbumList::ForgetCoverBytes(int Pages) {
     for (const int I : FDecoded)
         if (Pages < 0 || !Near(I, Pages))
-            FCovers->Get(I)->FAlbum->ForgetCoverPicture();
+            FCovers.at(I)->FAlbum->ForgetCoverPicture();
 }
 
 void TfrmAlbumList::ClearCovers() {
     ForgetCoverBytes(-1);
-    FCovers->Clear();
+    FCovers.clear();
     FLoading.clear();
     FDecoded.clear();
+    FCoverFailed.clear();
+    FAlbumCount = 0;
+}
+
+void TfrmAlbumList::DropFarCovers() {
+    // Only the tiles made are looked at, never the whole artist. A tile's load ends with it.
+    const auto Far = [this](int I) { return !Near(I, KeptPages); };
+    for (const int I : FDecoded)
+        if (Far(I))
+            FCovers.at(I)->FAlbum->ForgetCoverPicture();
+    std::erase_if(FLoading, Far);
+    std::erase_if(FDecoded, Far);
+    std::erase_if(FCovers, [&](const auto& Tile) { return Far(Tile.first); });
 }
 
 void TfrmAlbumList::CoverLoaded(QObject* Sender) {
     const auto It = std::find_if(FLoading.begin(), FLoading.end(),
-                                 [&](int I) { return FCovers->Get(I)->FImage == Sender; });
+                                 [&](int I) { return FCovers.at(I)->FImage == Sender; });
     if (It == FLoading.end())
         return;
-    TCoverButton* Cover = FCovers->Get(*It);
-    if (Cover->FImage->Bitmap().isNull())
-        Cover->FCoverFailed = true; // silently: the tile keeps its fill colour
-    else
+    TCoverButton* Tile = FCovers.at(*It).get();
+    if (Tile->FImage->Bitmap().isNull()) {
+        // Silently: the tile keeps its fill colour.
+        Tile->FCoverFailed = true;
+        FCoverFailed[*It] = true;
+    } else {
         FDecoded.push_back(*It);
+    }
     FLoading.erase(It);
     LoadCovers();
 }

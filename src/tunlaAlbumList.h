@@ -2,13 +2,14 @@
 
 #include "TVButton.h"
 #include "platform/Image.h"
-#include "platform/ObjectList.h"
 #include "tunlaBaseForm.h"
 #include "uMusicLib.h"
 #include "ui_tunlaAlbumList.h"
 
 #include <QLabel>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <vector>
 
 class TfrmAlbumList;
@@ -35,7 +36,8 @@ private:
 
 /// One artist's albums as cover tiles, six a page in three columns and two rows. Only the
 /// covers of the page on view and the pages beside it are read and decoded, off the
-/// user-interface thread, and only those of a few pages around it are kept.
+/// user-interface thread, and only the tiles of a few pages around it are kept, so that an
+/// artist of thousands of albums costs a few pages of tiles.
 class TfrmAlbumList : public TfrmBase, protected Ui::frmAlbumList {
     Q_OBJECT
 public:
@@ -43,19 +45,20 @@ public:
     /// Pages on each side of the one on view whose covers are decoded while the grid waits, so
     /// that turning to one decodes nothing.
     static constexpr int LoadedPages = 1;
-    /// Pages on each side of the one on view whose decoded covers are kept; the rest are dropped
-    /// and decoded again when their page comes back.
+    /// Pages on each side of the one on view whose tiles, and their decoded covers, are kept;
+    /// the rest are dropped and made and decoded again when their page comes back.
     static constexpr int KeptPages = 2;
 
     explicit TfrmAlbumList(QWidget* Parent = nullptr);
 
-    /// Binds an artist: rescans its folder off the user-interface thread, makes a tile per album
-    /// and shows the first page; no tile shows while the screen waits for the listing. The
-    /// album screen lets go of an album of that artist first.
+    /// Binds an artist: rescans its folder off the user-interface thread and shows the first
+    /// page; no tile shows while the screen waits for the listing. The album screen lets go of
+    /// an album of that artist first.
     void SetArtist(TArtistItem* Artist);
     /// Hides the screen if it shows, and drops its tiles and artist (and the listing awaited),
     /// before a rescan of the library destroys the albums they point at.
     void Unbind();
+    /// Takes the artist's albums as listed; their tiles are made as their pages come near.
     void FillCovers();
     /// Lays out one page (clamped to the pages there are) and selects its first tile.
     void ShowPage(int Page);
@@ -69,11 +72,16 @@ public:
     void CoverButtonPress(QObject* Sender);
     void bPrevButtonPress(QObject* Sender);
     void bNextButtonPress(QObject* Sender);
-    void FormCreate(QObject* Sender);
     void FormDestroy(QObject* Sender);
 
-    int CoverCount() const { return FCovers ? FCovers->Count() : 0; }
-    TCoverButton* Cover(int Index) const { return FCovers->Get(Index); }
+    /// The number of albums bound, whether or not their tiles are made.
+    int CoverCount() const { return FAlbumCount; }
+    /// The tile of album Index, made hidden and without its cover when its page is far from the
+    /// view; the next page turned to drops it again. Throws EListError outside 0 ..
+    /// CoverCount() - 1.
+    TCoverButton* Cover(int Index);
+    /// Whether a cover near the view is being read or decoded.
+    bool CoversLoading() const { return !FLoading.empty(); }
     TTVButton* GetPrev() const { return bPrev; }
     TTVButton* GetNext() const { return bNext; }
     QLabel* GetArtistName() const { return lArtistName; }
@@ -85,19 +93,27 @@ private:
     /// screen's cover.
     static constexpr int MaxLoads = 2;
 
-    /// Drops what lies outside the pages kept and starts loading the next covers near the page
-    /// on view: that page first, then the next, then the one before.
+    /// Ends the loads of the pages no longer beside the view and starts loading the next covers
+    /// near the page on view: that page first, then the next, then the one before.
     void LoadCovers();
     /// Lets go of the song pictures' bytes kept for the decoded tiles more than Pages from the
     /// view (all of them for -1): only the albums that may be opened next keep theirs.
     void ForgetCoverBytes(int Pages);
     /// Drops the tiles; their loads end with them.
     void ClearCovers();
+    /// Drops the tiles more than KeptPages from the page on view.
+    void DropFarCovers();
     bool Near(int Index, int Pages) const {
         return std::abs(Index / CoversPerPage - FPage) <= Pages;
     }
 
-    std::unique_ptr<TObjectList<TCoverButton>> FCovers;
+    /// The tiles made, by album index: those near the view, and any asked for since the page
+    /// last turned.
+    std::map<int, std::unique_ptr<TCoverButton>> FCovers;
+    /// Albums whose cover could not be loaded, by index, so that a tile made again does not
+    /// try again until the grid is bound again.
+    std::vector<bool> FCoverFailed;
+    int FAlbumCount = 0;
     TArtistItem* FArtist = nullptr;
     int FSelectedIndex = -1;
     int FPage = 0;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <numeric>
 #include <optional>
 
 namespace {
@@ -643,4 +644,94 @@ TEST_F(AlbumListTest, EmbeddedCoversAreReadOnceAndOnlyWhenAskedFor) {
     EXPECT_NEAR(qRed(Middle(Cover)), qRed(Red), 12);
     EXPECT_EQ(Read(), 10);
     EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// An artist of many pages keeps only the tiles near the view; a tile made again, after its page
+// went far, shows its own album's name and cover wherever the pages jump.
+TEST_F(AlbumListTest, TilesMadeAgainShowTheirOwnAlbum) {
+    constexpr int Albums = 60;
+    const auto Colour = [](int I) { return QColor::fromHsv(I * 6, 255, 230).rgb(); };
+    for (int I = 0; I < Albums; ++I)
+        WriteJpeg(Root.MakeDir("Artist/" + AlbumName(I)) + "/Folder.jpg", 40, 40, Colour(I));
+    Open();
+    ASSERT_EQ(frmAlbumList->CoverCount(), Albums);
+    constexpr int Kept = (2 * TfrmAlbumList::KeptPages + 1) * TfrmAlbumList::CoversPerPage;
+    for (int Page : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 9, 4, 0}) {
+        SCOPED_TRACE(Page);
+        frmAlbumList->ShowPage(Page);
+        EXPECT_LE(static_cast<int>(frmAlbumList->findChildren<TCoverButton*>().size()), Kept);
+        const int First = Page * 6;
+        ASSERT_TRUE(WaitFor([&] {
+            for (int I = First; I < First + 6; ++I)
+                if (frmAlbumList->Cover(I)->FImage->Bitmap().isNull())
+                    return false;
+            return true;
+        }));
+        for (int I = First; I < First + 6; ++I) {
+            SCOPED_TRACE(I);
+            TCoverButton* Tile = frmAlbumList->Cover(I);
+            EXPECT_EQ(Tile->FAlbum->FName, AlbumName(I));
+            EXPECT_EQ(Tile->FNameLabel->text(), QString::fromStdString(AlbumName(I)));
+            const QRgb Shown = Middle(Tile->FImage);
+            EXPECT_NEAR(qRed(Shown), qRed(Colour(I)), 16);
+            EXPECT_NEAR(qGreen(Shown), qGreen(Colour(I)), 16);
+            EXPECT_NEAR(qBlue(Shown), qBlue(Colour(I)), 16);
+        }
+        std::vector<int> Expected(6);
+        std::iota(Expected.begin(), Expected.end(), First);
+        EXPECT_EQ(ShownTiles(), Expected);
+        ExpectSelected(frmAlbumList->Cover(First));
+        EXPECT_EQ(AlbumShown(), QString::fromStdString(AlbumName(First)));
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// The page buttons turn the pages one by one, by keys, far past the tiles kept and back: each
+// turn selects the page's first tile, and the arrows reach the page buttons from it.
+TEST_F(AlbumListTest, KeysTurnPagesFarAndBack) {
+    MakeAlbums(40);
+    Open();
+    const auto TurnedTo = [](int Page) {
+        EXPECT_EQ(frmAlbumList->GetPage(), Page);
+        ExpectSelected(frmAlbumList->Cover(Page * 6));
+        EXPECT_EQ(AlbumShown(), QString::fromStdString(AlbumName(Page * 6)));
+    };
+    for (int Page = 1; Page <= 6; ++Page) {
+        SCOPED_TRACE(Page);
+        for (Qt::Key Key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right})
+            Press(Key);
+        ExpectSelected(frmAlbumList->GetNext());
+        Press(Qt::Key_Return);
+        TurnedTo(Page);
+    }
+    for (int Page = 5; Page >= 0; --Page) {
+        SCOPED_TRACE(Page);
+        Press(Qt::Key_Left);
+        ExpectSelected(frmAlbumList->GetPrev());
+        Press(Qt::Key_Return);
+        TurnedTo(Page);
+    }
+}
+
+// A cover that cannot be loaded is not tried again when its tile is made again after a far page
+// turn, only once the artist is bound again.
+TEST_F(AlbumListTest, AFailedCoverIsTriedAgainOnlyOnTheNextBind) {
+    MakeAlbums(30);
+    Open();
+    ASSERT_TRUE(WaitFor(CoversDecoded));
+    ASSERT_TRUE(frmAlbumList->Cover(0)->FCoverFailed);
+    frmAlbumList->ShowPage(4);
+    frmAlbumList->ShowPage(0);
+    EXPECT_TRUE(frmAlbumList->Cover(0)->FCoverFailed);
+    EXPECT_FALSE(frmAlbumList->Cover(0)->FImage->LoadPending());
+    EXPECT_FALSE(frmAlbumList->Cover(0)->FImage->HasPicture());
+
+    WriteJpeg(Root.At("Artist/" + AlbumName(0) + "/Folder.jpg"), 40, 40, Red);
+    Press(Qt::Key_Escape);
+    ASSERT_TRUE(WaitActive(frmArtistList));
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    ASSERT_TRUE(WaitFor(CoversDecoded));
+    EXPECT_FALSE(frmAlbumList->Cover(0)->FCoverFailed);
+    EXPECT_NEAR(qRed(Middle(frmAlbumList->Cover(0)->FImage)), qRed(Red), 12);
 }
