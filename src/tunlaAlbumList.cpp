@@ -56,7 +56,7 @@ TfrmAlbumList::TfrmAlbumList(QWidget* Parent) : TfrmBase(Parent) {
 }
 
 void TfrmAlbumList::FormDestroy(QObject*) {
-    FCovers.clear();
+    DropCovers();
     FLoading.clear();
     FDecoded.clear();
     FAlbumCount = 0;
@@ -215,11 +215,17 @@ void TfrmAlbumList::ForgetCoverBytes(int Pages) {
 
 void TfrmAlbumList::ClearCovers() {
     ForgetCoverBytes(-1);
-    FCovers.clear();
+    DropCovers();
     FLoading.clear();
     FDecoded.clear();
     FCoverFailed.clear();
     FAlbumCount = 0;
+}
+
+void TfrmAlbumList::DropCovers() {
+    // The last album's first, as the other owning lists do.
+    while (!FCovers.empty())
+        FCovers.erase(std::prev(FCovers.end()));
 }
 
 void TfrmAlbumList::DropFarCovers() {

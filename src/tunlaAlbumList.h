@@ -101,6 +101,8 @@ private:
     void ForgetCoverBytes(int Pages);
     /// Drops the tiles; their loads end with them.
     void ClearCovers();
+    /// Destroys every tile, the last first.
+    void DropCovers();
     /// Drops the tiles more than KeptPages from the page on view.
     void DropFarCovers();
     bool Near(int Index, int Pages) const {
