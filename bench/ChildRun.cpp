@@ -49,9 +49,10 @@ std::vector<std::string> MergedEnvironment(const TChildEnv& Env) {
 
 TChild::TChild(const std::string& Program, const TChildEnv& Env,
                const std::vector<std::string>& Args) {
-    auto Vars = Env;
-    Vars.emplace_back("QT_LOGGING_RULES", "*=false;qt.widgets.painting=true");
-    Vars.emplace_back("QT_FORCE_STDERR_LOGGING", "1");
+    // The painting log tells when the first frame leaves; a child's own Env may turn it off.
+    TChildEnv Vars = {{"QT_LOGGING_RULES", "*=false;qt.widgets.painting=true"},
+                      {"QT_FORCE_STDERR_LOGGING", "1"}};
+    Vars.insert(Vars.end(), Env.begin(), Env.end());
     const std::vector<std::string> EnvText = MergedEnvironment(Vars);
     std::vector<char*> EnvPtrs;
     for (const std::string& S : EnvText)

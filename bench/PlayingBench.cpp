@@ -43,7 +43,10 @@ public:
                 {"XDG_CONFIG_HOME", FDir.At("config")},
                 {"XDG_RUNTIME_DIR", FDir.Path()},
                 {"QT_QPA_PLATFORM", "xcb"},
-                {"DISPLAY", X.Display()}};
+                {"DISPLAY", X.Display()},
+                // As a user runs it: a line for every frame painted would be counted as the
+                // program's own work.
+                {"QT_LOGGING_RULES", "*=false"}};
     }
     const std::vector<std::string>& SongFiles() const { return FSongs; }
 
