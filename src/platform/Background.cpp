@@ -8,6 +8,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -35,7 +36,10 @@ public:
             ++FThreads;
             ++FIdle;
             // Detached: a thread blocked in the kernel must never hold the program's exit.
-            std::thread([this] { Work(); }).detach();
+            std::thread([this] {
+                Background::NameThread("tunla-listing");
+                Work();
+            }).detach();
         } else {
             FWake.notify_one();
         }
@@ -160,6 +164,10 @@ void Cancel(TTicket Ticket) {
 
 int Running() {
     return Pool().Running();
+}
+
+void NameThread(const char* Name) {
+    ::pthread_setname_np(::pthread_self(), Name);
 }
 
 } // namespace Background

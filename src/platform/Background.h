@@ -29,4 +29,8 @@ void Cancel(TTicket Ticket);
 /// The jobs that are running now (for tests and benchmarks).
 int Running();
 
+/// Names the calling thread as the system shows it (at most 15 characters), so that what a
+/// thread of the program costs can be told from the rest.
+void NameThread(const char* Name);
+
 } // namespace Background

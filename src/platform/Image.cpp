@@ -1,5 +1,6 @@
 #include "platform/Image.h"
 
+#include "platform/Background.h"
 #include "platform/Exceptions.h"
 #include "platform/Form.h"
 
@@ -236,6 +237,7 @@ void TImage::DecodeAhead() {
     FAheadFit = PendingFit();
     try {
         FAhead = std::thread([this] {
+            Background::NameThread("tunla-picture");
             FAheadPicture = DecodeBackground(FPendingName, FPending, FAheadTarget, FAheadFit);
         });
     } catch (const std::system_error&) {

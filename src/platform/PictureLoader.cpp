@@ -1,5 +1,7 @@
 #include "platform/PictureLoader.h"
 
+#include "platform/Background.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -117,7 +119,10 @@ private:
         qAddPostRoutine(StopLoader);
         for (unsigned I = 0; I < WorkerCount; ++I) {
             auto Worker = std::make_unique<TWorker>();
-            Worker->Thread = std::thread([this, Me = Worker.get()] { Work(Me); });
+            Worker->Thread = std::thread([this, Me = Worker.get()] {
+                Background::NameThread("tunla-picture");
+                Work(Me);
+            });
             FWorkers.push_back(std::move(Worker));
         }
     }

@@ -1,5 +1,7 @@
 #include "platform/StateFile.h"
 
+#include "platform/Background.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -210,6 +212,7 @@ void TStateWriter::Flush() {
 }
 
 void TStateWriter::Run() {
+    Background::NameThread("tunla-state");
     std::unique_lock Lock(FLock);
     while (true) {
         FChanged.wait(Lock, [this] { return FWaiting || FStopping; });
