@@ -503,6 +503,10 @@ TResumeState TPlayback::CurrentState() const {
 void TPlayback::WriteState(bool Soon) {
     if (!FWriter)
         return;
+    // A song that is still opening is written once it sounds, a moment later: on a busy machine
+    // its start would otherwise share the cores with the writing.
+    if (Soon && FPlayer->HasFile() && !FPlayer->Sounding() && !FPlayer->Paused())
+        return;
     const TResumeState State = CurrentState();
     if (State == FWritten)
         return;
