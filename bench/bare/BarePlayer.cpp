@@ -44,8 +44,11 @@ int main(int Argc, char** Argv) {
     std::fprintf(stderr, "ready\n");
     int Signal = 0;
     sigwait(&Start, &Signal);
+    // The first file is loaded anew as the program loads it, after its lead-in.
+    const std::string LeadIn = std::string(PlayerLeadIn[0]) + "=" + PlayerLeadIn[1];
     for (int I = 2; I < Argc; ++I) {
-        const char* Args[] = {"loadfile", Argv[I], I == 2 ? "replace" : "append", nullptr};
+        const char* Args[] = {"loadfile", Argv[I], I == 2 ? "replace" : "append",
+                              I == 2 ? LeadIn.c_str() : nullptr, nullptr};
         if (const int Error = mpv_command(Mpv, Args); Error < 0)
             return Fail(Mpv, std::string("loadfile: ") + mpv_error_string(Error));
     }

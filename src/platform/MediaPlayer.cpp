@@ -339,6 +339,7 @@ void TMediaPlayer::SetFileName(const std::string& FileName, double StartSeconds,
         FStartSeconds = 0;
         FHasFile = true;
         FSounding = true;
+        FLeadIn = false;
         FFileName = FileName;
         ++FGiven;
         emit Changed();
@@ -347,6 +348,9 @@ void TMediaPlayer::SetFileName(const std::string& FileName, double StartSeconds,
         return;
     }
     const std::string Path = LocalPath(FileName);
+    // Not for a song that replaces one still sounding: a switch then costs no more than mpv's
+    // own load (the delay's filter takes some 0.4 ms to start).
+    const bool LeadIn = From == 0 && !(FHasFile && FSounding);
     Start();
     if (FPaused && !StartPaused)
         SetProperty("pause", "no");
@@ -355,7 +359,7 @@ void TMediaPlayer::SetFileName(const std::string& FileName, double StartSeconds,
     // new file's playlist entry no file is current, so the end of the file it replaces, and
     // any event still queued for earlier files, is never reported. Replacing also empties
     // mpv's playlist, so nothing waits to follow.
-    LoadReplacing(Path, From, StartPaused);
+    LoadReplacing(Path, From, StartPaused, LeadIn);
     ++FRequest;
     ++FGiven;
     QueueReset();
@@ -369,20 +373,33 @@ void TMediaPlayer::SetFileName(const std::string& FileName, double StartSeconds,
     FPositionSeconds = -1;
     FDuration = 0;
     FStartSeconds = From;
+    FLeadIn = LeadIn;
     if (StartPaused)
         NotePaused(true);
     SetPositionBase(From);
     emit Changed();
 }
 
-void TMediaPlayer::LoadReplacing(const std::string& Path, double StartSeconds, bool StartPaused) {
+void TMediaPlayer::LoadReplacing(const std::string& Path, double StartSeconds, bool StartPaused,
+                                 bool LeadIn) {
     // By the arguments' names: later mpv versions put another one before the options.
     const std::string StartText = SecondsText(StartSeconds);
     char StartKey[] = "start", PauseKey[] = "pause";
-    char* OptionKeys[] = {StartKey, PauseKey};
-    mpv_node OptionValues[] = {StringNode(StartText.c_str()), StringNode("yes")};
+    char* OptionKeys[3];
+    mpv_node OptionValues[3];
+    int Count = 0;
+    const auto Add = [&](char* Key, const char* Value) {
+        OptionKeys[Count] = Key;
+        OptionValues[Count++] = StringNode(Value);
+    };
+    if (LeadIn)
+        Add(const_cast<char*>(PlayerLeadIn[0]), PlayerLeadIn[1]);
+    if (StartSeconds > 0 || StartPaused)
+        Add(StartKey, StartText.c_str());
+    if (StartPaused)
+        Add(PauseKey, "yes");
     // They hold for this file alone: mpv sets them back once it ends.
-    mpv_node_list Options{StartPaused ? 2 : 1, OptionValues, OptionKeys};
+    mpv_node_list Options{Count, OptionValues, OptionKeys};
     mpv_node OptionsNode{};
     OptionsNode.format = MPV_FORMAT_NODE_MAP;
     OptionsNode.u.list = &Options;
@@ -391,8 +408,7 @@ void TMediaPlayer::LoadReplacing(const std::string& Path, double StartSeconds, b
     char* Keys[] = {NameKey, UrlKey, FlagsKey, OptionsKey};
     mpv_node Values[] = {StringNode("loadfile"), StringNode(Path.c_str()), StringNode("replace"),
                          OptionsNode};
-    const bool WithOptions = StartSeconds > 0 || StartPaused;
-    mpv_node_list Arguments{WithOptions ? 4 : 3, Values, Keys};
+    mpv_node_list Arguments{Count > 0 ? 4 : 3, Values, Keys};
     mpv_node Load{};
     Load.format = MPV_FORMAT_NODE_MAP;
     Load.u.list = &Arguments;
@@ -511,6 +527,11 @@ void TMediaPlayer::Seek(double Seconds, bool Absolute) {
             FPendingSeek->second += Seconds; // onto an absolute target as well as an offset
         return;
     }
+    if (FLeadIn) {
+        const char* Remove[] = {"af", "remove", PlayerLeadInLabel, nullptr};
+        Command(Remove);
+        FLeadIn = false;
+    }
     const std::string Amount = std::to_string(Seconds);
     const char* Args[] = {"seek", Amount.c_str(), Absolute ? "absolute" : "relative", nullptr};
     Command(Args, SeekReply);
@@ -586,6 +607,7 @@ std::string TMediaPlayer::MpvProperty(const char* Name) const {
 
 void TMediaPlayer::EndCurrent() {
     FPendingSeek.reset();
+    FLeadIn = false;
     FCurrentEntry = -1;
     FHasFile = false;
     FSounding = false;

@@ -133,7 +133,7 @@ private:
     void Adopt(mpv_handle* Handle);
     void ChangeState(int NewState);
     void Command(const char* const* Args, std::uint64_t ReplyId = 0, bool Limited = true);
-    void LoadReplacing(const std::string& Path, double StartSeconds, bool StartPaused);
+    void LoadReplacing(const std::string& Path, double StartSeconds, bool StartPaused, bool LeadIn);
     void SendStop();
     void QueueReset();
     void QueueReplied(std::int64_t Entry);
@@ -180,6 +180,7 @@ private:
     bool FMuted = false;
     bool FSeekPending = false;
     bool FSounding = false;
+    bool FLeadIn = false; // the current file begins with the lead-in, which a seek would misplace
     int FState = psStopped;
     int FPositionSeconds = -1;
     double FDuration = 0;

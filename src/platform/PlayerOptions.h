@@ -46,3 +46,14 @@ inline constexpr const char* PlayerSafetyOptions[][2] = {
     // ends is quick enough for gapless-audio to carry the sound on from one into the next.
     {"prefetch-playlist", "no"},
 };
+
+// A song loaded from its start while none sounds, rather than one following the song before it,
+// begins after this much silence: a sound server that has mixed ahead when a stream starts or
+// restarts mixes its first block again, and what it passed on meanwhile (to a recording of its
+// output, to a network sink) lacks the song's first milliseconds, a click. mpv sets the filters
+// back as the file ends, so the songs that follow it run on unbroken. The delay counts time from
+// its own first sample, not the file's, so it is taken out before a seek in that file. One thread:
+// the filter graph would otherwise start one for each core at every file it delays.
+inline constexpr const char* PlayerLeadInLabel = "@lead-in";
+inline constexpr const char* PlayerLeadIn[2] = {
+    "af-append", "@lead-in:lavfi=[adelay=delays=20:all=1]:o=[threads=1]"};

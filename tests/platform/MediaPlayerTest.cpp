@@ -621,6 +621,46 @@ TEST_F(MediaPlayerTest, NamesPlayAsLocalFilesWhateverTheyLookLike) {
     }
 }
 
+// A song loaded while none sounds begins with a moment of silence, after the filters mpv.conf
+// asks for; a song that follows the one before it, or replaces one still sounding, goes through
+// those filters alone, so the songs run on.
+TEST_F(MediaPlayerTest, OnlyASongStartingFromSilenceHasTheLeadIn) {
+    for (const std::string Filters : {"", "volume=volume=0.5"}) {
+        SCOPED_TRACE(Filters);
+        WriteConfig("ao=null\naf=" + Filters + "\n");
+        NewPlayer().Start();
+        const auto FiltersOf = [this](const std::string& File) {
+            EXPECT_TRUE(WaitFor([&] { return Player->MpvProperty("path") == File; }));
+            return Player->MpvProperty("af");
+        };
+        const auto HasLeadIn = [Own = Player->MpvProperty("af")](const std::string& Set) {
+            if (Set == Own)
+                return false;
+            EXPECT_EQ(Set.substr(0, Own.size()), Own);
+            EXPECT_NE(Set.find("adelay", Own.size()), std::string::npos) << Set;
+            return true;
+        };
+        AfterChange = [this](int, int NewState) {
+            if (NewState == TMediaPlayer::psStopped && Changes.size() == 2)
+                Player->SetFileName(Songs->Long);
+        };
+        Player->SetFileName(Songs->Short);
+        Player->SetNextFileName(Songs->Long);
+        EXPECT_TRUE(HasLeadIn(FiltersOf(Songs->Short)));
+        ASSERT_TRUE(WaitForChanges(3));
+        EXPECT_FALSE(HasLeadIn(FiltersOf(Songs->Long))) << "following";
+        ASSERT_TRUE(Player->Sounding());
+        Player->SetFileName(Songs->Mp3);
+        EXPECT_FALSE(HasLeadIn(FiltersOf(Songs->Mp3))) << "replacing one that sounds";
+        Player->Stop();
+        Player->SetFileName(Songs->Long);
+        EXPECT_TRUE(HasLeadIn(FiltersOf(Songs->Long))) << "after a stop";
+        AfterChange = nullptr;
+        Changes.clear();
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 TEST_F(MediaPlayerTest, NeverShowsVideoWhateverTheConfigSays) {
     // A picture beside the song and one inside it: mpv would show either as video.
     const TTempDir Dir;
