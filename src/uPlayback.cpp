@@ -79,17 +79,16 @@ void TPlayback::SetPlayer(TMediaPlayer* Player, TPlaybackScreens* Screens) {
 void TPlayback::SetLibrary(TMusicLibrary* Library) {
     FLibrary = Library;
     FArtFor.clear();
-    FNamesFor.clear();
+    FNames.reset();
 }
 
-const TSongNames& TPlayback::NamesOf(const std::string& FileName) const {
-    if (FileName.empty() || FileName != FNamesFor) {
-        FNamesFor = FileName;
-        FNames = FLibrary ? SongNamesOf(FileName, FLibrary->GetPath()) : SongNamesOf(FileName);
-        FShownArtist = DisplayName(FNames.Artist);
-        FShownTitle = DisplayName(FNames.Title);
+const TPlayback::TNames& TPlayback::NamesOf(const std::string& FileName) const {
+    if (!FNames || FNames->FileName != FileName) {
+        TSongNames Names =
+            FLibrary ? SongNamesOf(FileName, FLibrary->GetPath()) : SongNamesOf(FileName);
+        FNames = TNames{FileName, Names, DisplayName(Names.Artist), DisplayName(Names.Title)};
     }
-    return FNames;
+    return *FNames;
 }
 
 const std::string& TPlayback::ArtFileOf(const std::string& AlbumPath) const {
@@ -123,7 +122,7 @@ const std::string& TPlayback::ArtFileOf(const std::string& AlbumPath) const {
 
 const std::string& TPlayback::CoverFileOf(const std::string& SongFile) const {
     static const std::string None;
-    return SongFile.empty() ? None : ArtFileOf(NamesOf(SongFile).AlbumPath);
+    return SongFile.empty() ? None : ArtFileOf(NamesOf(SongFile).Names.AlbumPath);
 }
 
 void TPlayback::PlayFile(const std::string& FileName, double Start) {
@@ -159,9 +158,9 @@ TNowPlaying TPlayback::NowPlaying() const {
         Now.Duration = static_cast<int>(FPlayer->Duration());
     } else
         return Now;
-    NamesOf(Now.FileName);
-    Now.Artist = FShownArtist;
-    Now.Title = FShownTitle;
+    const TNames& Names = NamesOf(Now.FileName);
+    Now.Artist = Names.Artist;
+    Now.Title = Names.Title;
     return Now;
 }
 
@@ -228,7 +227,7 @@ TMprisState TPlayback::MprisState() const {
     State.Status = Now.Paused ? TMprisState::Paused : TMprisState::Playing;
     // A resume is the next track to start; it keeps its number once it does.
     State.TrackNumber = FPlayer->HasFile() ? FPlayer->FileCount() : FPlayer->FileCount() + 1;
-    const TSongNames Names = NamesOf(Now.FileName);
+    const TSongNames Names = NamesOf(Now.FileName).Names;
     State.Title = Names.Title;
     State.Artist = Names.Artist;
     State.Album = Names.Album;
@@ -387,8 +386,7 @@ void TPlayback::PlayerPlayStateChange(QObject*, int OldState, int NewState) {
 void TPlayback::PlayerPlayError(QObject*, const std::string& FileName) {
     if (FScreens)
         FScreens->PlayNoteChanged(
-            QStringLiteral("Cannot play \u201c%1\u201d").arg(DisplayName(NamesOf(FileName).Title)),
-            true);
+            QStringLiteral("Cannot play \u201c%1\u201d").arg(NamesOf(FileName).Title), true);
     // The album goes on past a song that cannot be played, and stops once none is left to try.
     // It moves on as Next does: repeating the one song would try it for ever.
     if (FScreens && !FScreens->SongFailed(FileName))
@@ -414,7 +412,7 @@ bool TPlayback::Resumable(const TResumeState& State) const {
         return false;
     // The album is root/artist/album, and the song lies in it or in one of its discs; read from
     // the file, a path that leads anywhere else is not the library's.
-    const TSongNames Names = NamesOf(State.SongFile);
+    const TSongNames Names = NamesOf(State.SongFile).Names;
     if (Names.AlbumPath != State.AlbumPath ||
         JoinPath(JoinPath(FLibrary->GetPath(), Names.Artist), Names.Album) != State.AlbumPath)
         return false;
@@ -492,7 +490,7 @@ TResumeState TPlayback::CurrentState() const {
     // Only a song of the album screen's order is resumed: the album goes on from it.
     if (FPlayer->HasFile() && FOrder.RowOf(FPlayer->FileName()) != TPlayOrder::NoRow) {
         State.SongFile = FPlayer->FileName();
-        State.AlbumPath = NamesOf(State.SongFile).AlbumPath;
+        State.AlbumPath = NamesOf(State.SongFile).Names.AlbumPath;
         State.Position = FPlayer->EstimatedPosition();
         State.Duration = FPlayer->Duration();
         State.Paused = FPlayer->Paused();

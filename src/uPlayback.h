@@ -121,8 +121,13 @@ private:
     void ChangeVolume(int Delta, bool ToggleMute);
     void Resume();
     void ModesChanged();
-    /// A song's names as the library has them (a disc's song says its disc).
-    const TSongNames& NamesOf(const std::string& FileName) const;
+    /// A song's names as the library has them (a disc's song says its disc), and as shown.
+    struct TNames {
+        std::string FileName;
+        TSongNames Names;
+        QString Artist, Title;
+    };
+    const TNames& NamesOf(const std::string& FileName) const;
     /// How long a change of what plays waits for the album's cover file to be looked up.
     static constexpr int ArtGraceMs = 100;
     /// The cover file of an album, as a full path; empty for none, and until its look-up ends.
@@ -144,12 +149,9 @@ private:
     std::unique_ptr<TMprisService> FMpris;
     std::optional<TResumeState> FResume;
     std::unique_ptr<TStateWriter> FWriter;
-    TResumeState FWritten;       // the state last handed to the writer
-    std::int64_t FWrittenAt = 0; // when, in ms of the monotonic clock
-    // The names of the song last asked about, as found and as shown: asked once a second.
-    mutable std::string FNamesFor;
-    mutable TSongNames FNames;
-    mutable QString FShownArtist, FShownTitle;
+    TResumeState FWritten;                 // the state last handed to the writer
+    std::int64_t FWrittenAt = 0;           // when, in ms of the monotonic clock
+    mutable std::optional<TNames> FNames;  // of the song last asked about: asked once a second
     mutable std::string FArtFor, FArtFile; // the cover of the album last asked about
     mutable std::uint64_t FArtTicket = 0;  // its look-up, while it runs
     mutable bool FArtLate = false;         // the look-up outlasted ArtGraceMs
