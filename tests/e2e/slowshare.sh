@@ -29,6 +29,12 @@ on_top() {
     wait_until 10 has_focus "$1"
 }
 
+# back_from NAME [CASE]: Escape on the screen takes it off view.
+back_from() {
+    press Escape "$1"
+    wait_until 10 is_unmapped "$1" || fail "Escape left $1 on view${2:+ ($2)}"
+}
+
 echo "keys typed while the artists are read act once they come, in order"
 share_control hang
 press Return frmTunlaMainForm
@@ -41,10 +47,8 @@ wait_until 20 is_open "$Share/B second/Album 1/Song 1.mp3" ||
 wait_until 10 is_viewable frmPlayAlbum || fail "the album screen is not on view"
 
 echo "Back leaves a grid that waits, and its late answer is dropped"
-press Escape frmPlayAlbum
-wait_until 10 is_unmapped frmPlayAlbum || fail "Escape left the album screen on view"
-press Escape frmAlbumList
-wait_until 10 is_unmapped frmAlbumList || fail "Escape left the grid on view"
+back_from frmPlayAlbum
+back_from frmAlbumList
 share_control hang
 press Down frmArtistList
 press Return frmArtistList
@@ -60,12 +64,9 @@ wait_until 10 is_viewable frmAlbumList || fail "Enter on B opened no grid"
 press Return frmAlbumList
 wait_until 20 is_open "$Share/B second/Album 1/Song 1.mp3" ||
     fail "Enter on B's grid did not play B's first album: $(open_files)"
-press Escape frmPlayAlbum
-wait_until 10 is_unmapped frmPlayAlbum || fail "Escape left the album screen on view"
-press Escape frmAlbumList
-wait_until 10 is_unmapped frmAlbumList || fail "Escape left the grid on view"
-press Escape frmArtistList
-wait_until 10 is_unmapped frmArtistList || fail "Escape left the artist list on view"
+back_from frmPlayAlbum
+back_from frmAlbumList
+back_from frmArtistList
 
 echo "a share that has gone: no artists, and nothing waits"
 for Error in ENOTCONN EIO ESTALE; do
@@ -74,8 +75,7 @@ for Error in ENOTCONN EIO ESTALE; do
     wait_until 10 is_viewable frmArtistList || fail "MUSIC showed nothing on a share failing with $Error"
     # Enter on a list with no artist opens nothing; Back then goes straight to the main menu.
     press Return frmArtistList
-    press Escape frmArtistList
-    wait_until 10 is_unmapped frmArtistList || fail "Escape left the artist list on view ($Error)"
+    back_from frmArtistList "$Error"
     is_unmapped frmAlbumList || fail "Enter on an empty list opened a grid ($Error)"
 done
 
@@ -87,10 +87,8 @@ press Return frmArtistList
 wait_until 10 is_viewable frmAlbumList || fail "Enter on A opened no grid"
 press Return frmAlbumList
 wait_until 20 is_open "$Share/A first/Album 1/Song 1.mp3" || fail "A's first album did not play"
-press Escape frmPlayAlbum
-wait_until 10 is_unmapped frmPlayAlbum || fail "Escape left the album screen on view"
-press Escape frmAlbumList
-wait_until 10 is_unmapped frmAlbumList || fail "Escape left the grid on view"
+back_from frmPlayAlbum
+back_from frmAlbumList
 share_control hang
 press Return frmArtistList
 wait_until 10 is_viewable frmAlbumList || fail "Enter on A showed no grid while the share hung"
