@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -22,7 +24,9 @@ constexpr double AlbumMs = (SongSeconds[0] + SongSeconds[1]) * 1000.0;
 constexpr double AlbumFrom = 2000, AlbumTo = 16000, GridFrom = 18000, GridTo = 32000;
 constexpr int SettleMs = 2000;
 constexpr int AfterMs = 10000; // on the main menu after the album's end
-constexpr int Rounds = 3;
+// The machine's own pace drifts from round to round by more than the differences measured, so
+// the processor figures compare the runs of one round, back to back, and take the middle round.
+constexpr int Rounds = 5;
 
 /// One artist's album of tone songs with a cover, and the settings naming it.
 class TAlbumSettings {
@@ -162,11 +166,13 @@ TPlayCost ProgramRun(TXServer& X, const TAlbumSettings& Settings) {
     return Cost;
 }
 
-TPlayCost BareRun(const TAlbumSettings& Settings) {
+/// The bare player, or with a window (Window) the floor player on the X server.
+TPlayCost BareRun(const TAlbumSettings& Settings, const TXServer* Window = nullptr) {
     TPlayCost Cost;
     std::vector<std::string> Args = {"null"};
     Args.insert(Args.end(), Settings.SongFiles().begin(), Settings.SongFiles().end());
-    TChild Child(BuiltProgram("tunla-bench-bare-player"), {}, Args);
+    TChild Child(BuiltProgram(Window ? "tunla-bench-floor-player" : "tunla-bench-bare-player"),
+                 Window ? Settings.Env(*Window) : TChildEnv{}, Args);
     Need(Child.WaitForLine({"ready"}, NowMs() + 10000) >= 0, "the bare player did not start");
     DrainUntil(Child, NowMs() + SettleMs);
     Cost.IdleKb = Child.RssAnonKb();
@@ -187,11 +193,14 @@ void PlayingBench() {
         return;
     TXServer X;
     const TAlbumSettings Settings;
-    std::vector<double> Growth[2], Cpu[2], AlbumCpu[2], GridCpu[2], Wakeups[2], MainWakeups, After;
+    std::vector<double> Growth[3], Cpu[3], AlbumCpu[3], GridCpu[3], Wakeups[3], MainWakeups, After;
     for (int Round = 0; Round < Rounds; ++Round)
-        for (int K = 0; K < 2; ++K) {
-            const int Which = (K + Round) % 2; // 0: the program, 1: the bare player
-            const TPlayCost Cost = Which == 0 ? ProgramRun(X, Settings) : BareRun(Settings);
+        for (int K = 0; K < 3; ++K) {
+            // 0: the program, 1: the bare player, 2: the floor player
+            const int Which = (K + Round) % 3;
+            const TPlayCost Cost = Which == 0   ? ProgramRun(X, Settings)
+                                   : Which == 1 ? BareRun(Settings)
+                                                : BareRun(Settings, &X);
             Growth[Which].push_back(static_cast<double>(Cost.PlayingKb - Cost.IdleKb));
             Cpu[Which].push_back(Cost.AlbumCpu + Cost.GridCpu);
             AlbumCpu[Which].push_back(Cost.AlbumCpu);
@@ -214,6 +223,25 @@ void PlayingBench() {
                  AfterMs / 1000, Rounds);
     PrintFigure("playing-anon-memory-vs-bare-mpv", Median(Growth[0]) / Median(Growth[1]));
     PrintFigure("memory-after-playback-mib", Median(After) / 1024);
-    PrintFigure("cpu-while-playing-vs-bare-mpv", Median(Cpu[0]) / Median(Cpu[1]));
+    // Each round's own ratio, against the bare player of that round.
+    const auto Ratios = [&](int Which) {
+        std::vector<double> Each;
+        std::string Text;
+        for (int Round = 0; Round < Rounds; ++Round) {
+            Each.push_back(Cpu[Which][Round] / Cpu[1][Round]);
+            Text += (Round ? ", " : "") + std::to_string(Each.back()).substr(0, 4);
+        }
+        return std::pair(Median(Each), Text);
+    };
+    const auto [Program, ProgramRounds] = Ratios(0);
+    const auto [Floor, FloorRounds] = Ratios(2);
+    // What the time on a screen costs at the least, in any player: the bound under the program.
+    std::fprintf(stderr,
+                 "playing: the floor player %.3f s + %.3f s; round by round, the program %s, "
+                 "the floor player %s\n",
+                 Median(AlbumCpu[2]), Median(GridCpu[2]), ProgramRounds.c_str(),
+                 FloorRounds.c_str());
+    PrintFigure("cpu-while-playing-vs-bare-mpv", Program);
+    PrintFigure("cpu-while-playing-floor-vs-bare-mpv", Floor);
     PrintFigure("wakeups-while-playing-vs-bare-mpv", Median(Wakeups[0]) / Median(Wakeups[1]));
 }
