@@ -111,7 +111,7 @@ int main(int Argc, char** Argv) {
     Window.show();
     const std::vector<std::string> Files(Argv + 2, Argv + Argc);
     // As the bare player: the first file is loaded anew, after its lead-in.
-    std::thread([&Start, Mpv, Files] {
+    std::thread([Start, Mpv, Files] {
         int Signal = 0;
         sigwait(&Start, &Signal);
         const std::string LeadIn = std::string(PlayerLeadIn[0]) + "=" + PlayerLeadIn[1];
