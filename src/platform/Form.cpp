@@ -75,6 +75,9 @@ void TForm::Show() {
         // Owned by the main window, so only the main screen has a task-bar entry.
         setWindowFlag(Qt::Tool);
         create();
+        // The window made here would be given the program's icon only after it is mapped, a
+        // moment late for a task switcher that looks at it as it appears.
+        windowHandle()->setIcon(windowIcon());
         if (Main->windowHandle())
             windowHandle()->setTransientParent(Main->windowHandle());
     }
