@@ -4,14 +4,13 @@
 // playlist at SIGUSR1, says "ended" once the last has played out, and then idles until killed.
 //
 //   tunla-bench-bare-player AO FILE...
-#include "platform/PlayerOptions.h"
+#include "BareStart.h"
 
-#include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <mpv/client.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,30 +27,18 @@ int main(int Argc, char** Argv) {
         std::fprintf(stderr, "usage: tunla-bench-bare-player AO FILE...\n");
         return 2;
     }
-    sigset_t Start;
-    sigemptyset(&Start);
-    sigaddset(&Start, SIGUSR1);
-    sigprocmask(SIG_BLOCK, &Start, nullptr);
-    std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* Mpv = mpv_create();
-    if (!Mpv)
+    const sigset_t Start = BlockStartSignal();
+    std::string Error;
+    mpv_handle* Mpv = StartBareMpv(Argv[1], Error);
+    if (!Mpv) {
+        std::fprintf(stderr, "tunla-bench-bare-player: %s\n", Error.c_str());
         return 1;
-    for (const auto& [Name, Value] : PlayerSafetyOptions)
-        mpv_set_option_string(Mpv, Name, Value);
-    mpv_set_option_string(Mpv, "ao", Argv[1]);
-    if (const int Error = mpv_initialize(Mpv); Error < 0)
-        return Fail(Mpv, std::string("mpv_initialize: ") + mpv_error_string(Error));
+    }
     std::fprintf(stderr, "ready\n");
     int Signal = 0;
     sigwait(&Start, &Signal);
-    // The first file is loaded anew as the program loads it, after its lead-in.
-    const std::string LeadIn = std::string(PlayerLeadIn[0]) + "=" + PlayerLeadIn[1];
-    for (int I = 2; I < Argc; ++I) {
-        const char* Args[] = {"loadfile", Argv[I], I == 2 ? "replace" : "append",
-                              I == 2 ? LeadIn.c_str() : nullptr, nullptr};
-        if (const int Error = mpv_command(Mpv, Args); Error < 0)
-            return Fail(Mpv, std::string("loadfile: ") + mpv_error_string(Error));
-    }
+    if (const std::string Refused = LoadAlbum(Mpv, {Argv + 2, Argv + Argc}); !Refused.empty())
+        return Fail(Mpv, Refused);
     int Ended = 0;
     const int Count = Argc - 2;
     for (;;) {

@@ -5,13 +5,12 @@
 // idles once the last has played out, until killed.
 //
 //   tunla-bench-floor-player AO FILE...
-#include "platform/PlayerOptions.h"
+#include "../bare/BareStart.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <mpv/client.h>
@@ -89,37 +88,22 @@ int main(int Argc, char** Argv) {
         std::fprintf(stderr, "usage: tunla-bench-floor-player AO FILE...\n");
         return 2;
     }
-    // Blocked before any thread starts, so only the waiting thread below takes it.
-    sigset_t Start;
-    sigemptyset(&Start);
-    sigaddset(&Start, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &Start, nullptr);
+    const sigset_t Start = BlockStartSignal();
     QApplication App(Argc, Argv);
-    std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* Mpv = mpv_create();
-    if (!Mpv)
-        return 1;
-    for (const auto& [Name, Value] : PlayerSafetyOptions)
-        mpv_set_option_string(Mpv, Name, Value);
-    mpv_set_option_string(Mpv, "ao", Argv[1]);
-    if (const int Error = mpv_initialize(Mpv); Error < 0) {
-        std::fprintf(stderr, "tunla-bench-floor-player: mpv_initialize: %s\n",
-                     mpv_error_string(Error));
+    std::string Error;
+    mpv_handle* Mpv = StartBareMpv(Argv[1], Error);
+    if (!Mpv) {
+        std::fprintf(stderr, "tunla-bench-floor-player: %s\n", Error.c_str());
         return 1;
     }
     TFloorWindow Window(Mpv);
     Window.show();
-    const std::vector<std::string> Files(Argv + 2, Argv + Argc);
-    // As the bare player: the first file is loaded anew, after its lead-in.
-    std::thread([Start, Mpv, Files] {
+    // As the bare player plays them, once told to.
+    std::thread([Start, Mpv, Files = std::vector<std::string>(Argv + 2, Argv + Argc)] {
         int Signal = 0;
         sigwait(&Start, &Signal);
-        const std::string LeadIn = std::string(PlayerLeadIn[0]) + "=" + PlayerLeadIn[1];
-        for (std::size_t I = 0; I < Files.size(); ++I) {
-            const char* Args[] = {"loadfile", Files[I].c_str(), I == 0 ? "replace" : "append",
-                                  I == 0 ? LeadIn.c_str() : nullptr, nullptr};
-            mpv_command(Mpv, Args);
-        }
+        if (const std::string Refused = LoadAlbum(Mpv, Files); !Refused.empty())
+            std::fprintf(stderr, "tunla-bench-floor-player: %s\n", Refused.c_str());
     }).detach();
     std::fprintf(stderr, "ready\n");
     const int Result = App.exec();
