@@ -1,4 +1,4 @@
-#include "platform/EmbeddedCover.h"
+#include "platform/pictures/EmbeddedCover.h"
 
 #include <atomic>
 #include <cstring>

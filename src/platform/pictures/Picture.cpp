@@ -1,6 +1,6 @@
-#include "platform/Picture.h"
+#include "platform/pictures/Picture.h"
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 
-#include "platform/Background.h"
+#include "platform/system/Background.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,10 +1,10 @@
-#include "platform/MediaPlayer.h"
+#include "platform/player/MediaPlayer.h"
 
-#include "platform/Application.h"
-#include "platform/Exceptions.h"
-#include "platform/Memory.h"
-#include "platform/MpvConfig.h"
-#include "platform/PlayerOptions.h"
+#include "platform/base/Exceptions.h"
+#include "platform/player/MpvConfig.h"
+#include "platform/player/PlayerOptions.h"
+#include "platform/system/Memory.h"
+#include "platform/toolkit/Application.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/NotifyEvent.h"
+#include "platform/base/NotifyEvent.h"
 
 #include <QTimer>
 #include <QWidget>

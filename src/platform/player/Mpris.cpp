@@ -1,4 +1,4 @@
-#include "platform/Mpris.h"
+#include "platform/player/Mpris.h"
 
 #include <QByteArray>
 #include <QDBusConnection>

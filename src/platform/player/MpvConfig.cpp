@@ -1,6 +1,6 @@
-#include "platform/MpvConfig.h"
+#include "platform/player/MpvConfig.h"
 
-#include "platform/ConfigFile.h"
+#include "platform/system/ConfigFile.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/ConfigFile.h"
+#include "platform/system/ConfigFile.h"
 
 #include <cerrno>
 #include <cstdlib>

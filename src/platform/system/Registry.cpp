@@ -1,7 +1,7 @@
-#include "platform/Registry.h"
+#include "platform/system/Registry.h"
 
-#include "platform/ConfigFile.h"
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
+#include "platform/system/ConfigFile.h"
 
 #include <algorithm>
 #include <iostream>

@@ -1,6 +1,6 @@
-#include "platform/StateFile.h"
+#include "platform/system/StateFile.h"
 
-#include "platform/Background.h"
+#include "platform/system/Background.h"
 
 #include <cerrno>
 #include <cstdlib>

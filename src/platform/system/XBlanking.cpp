@@ -1,4 +1,4 @@
-#include "platform/XBlanking.h"
+#include "platform/system/XBlanking.h"
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

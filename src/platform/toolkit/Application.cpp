@@ -1,9 +1,9 @@
-#include "platform/Application.h"
+#include "platform/toolkit/Application.h"
 
-#include "platform/Display.h"
-#include "platform/Form.h"
-#include "platform/Keys.h"
-#include "platform/ScreenFill.h"
+#include "platform/system/Display.h"
+#include "platform/toolkit/Form.h"
+#include "platform/toolkit/Keys.h"
+#include "platform/toolkit/ScreenFill.h"
 
 #include <QFileInfo>
 #include <QFont>

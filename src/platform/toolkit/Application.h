@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Keys.h"
-#include "platform/NotifyEvent.h"
-#include "platform/ObjectList.h"
+#include "platform/base/NotifyEvent.h"
+#include "platform/base/ObjectList.h"
+#include "platform/toolkit/Keys.h"
 
 #include <QApplication>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "platform/Form.h"
+#include "platform/toolkit/Form.h"
 
-#include "platform/Application.h"
-#include "platform/Image.h"
-#include "platform/ScreenFill.h"
+#include "platform/toolkit/Application.h"
+#include "platform/toolkit/Image.h"
+#include "platform/toolkit/ScreenFill.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

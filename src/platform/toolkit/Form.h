@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Keys.h"
-#include "platform/NotifyEvent.h"
+#include "platform/base/NotifyEvent.h"
+#include "platform/toolkit/Keys.h"
 
 #include <QPointer>
 #include <QWidget>

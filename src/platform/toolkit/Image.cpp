@@ -1,8 +1,8 @@
-#include "platform/Image.h"
+#include "platform/toolkit/Image.h"
 
-#include "platform/Background.h"
-#include "platform/Exceptions.h"
-#include "platform/Form.h"
+#include "platform/base/Exceptions.h"
+#include "platform/system/Background.h"
+#include "platform/toolkit/Form.h"
 
 #include <QFile>
 #include <QPainter>

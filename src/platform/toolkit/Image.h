@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/NotifyEvent.h"
-#include "platform/Picture.h"
-#include "platform/PictureLoader.h"
+#include "platform/base/NotifyEvent.h"
+#include "platform/pictures/Picture.h"
+#include "platform/pictures/PictureLoader.h"
 
 #include <QImage>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "platform/Keys.h"
+#include "platform/toolkit/Keys.h"
 
 #include <QKeyEvent>
 

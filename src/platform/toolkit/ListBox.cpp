@@ -1,4 +1,4 @@
-#include "platform/ListBox.h"
+#include "platform/toolkit/ListBox.h"
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/Application.h"
+#include "platform/toolkit/Application.h"
 
 /// The lines: text and an attached object each. Lines added while updating are held back and
 /// inserted in one step, so a long list is laid out and drawn once.

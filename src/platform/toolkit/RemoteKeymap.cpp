@@ -1,5 +1,5 @@
-#include "platform/RemoteKeymap.h"
-#include "platform/Display.h"
+#include "platform/toolkit/RemoteKeymap.h"
+#include "platform/system/Display.h"
 
 #include <QFileInfo>
 #include <QStringList>

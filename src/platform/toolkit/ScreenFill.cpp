@@ -1,7 +1,7 @@
-#include "platform/ScreenFill.h"
+#include "platform/toolkit/ScreenFill.h"
 
-#include "platform/Display.h"
-#include "platform/Registry.h"
+#include "platform/system/Display.h"
+#include "platform/system/Registry.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
-#include "platform/SystemColors.h"
+#include "platform/toolkit/SystemColors.h"
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 #include <array>
 

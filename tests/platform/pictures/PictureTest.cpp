@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Picture.h"
+#include "platform/base/Exceptions.h"
+#include "platform/pictures/Picture.h"
 
 #include <QBuffer>
 #include <QColor>

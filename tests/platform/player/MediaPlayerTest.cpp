@@ -1,7 +1,7 @@
-#include "platform/MediaPlayer.h"
+#include "platform/player/MediaPlayer.h"
 
 #include "TestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "platform/Mpris.h"
+#include "platform/player/Mpris.h"
 
 #include "TestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

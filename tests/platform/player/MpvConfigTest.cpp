@@ -1,7 +1,7 @@
-#include "platform/MpvConfig.h"
+#include "platform/player/MpvConfig.h"
 
 #include "TestSupport.h"
-#include "platform/MediaPlayer.h"
+#include "platform/player/MediaPlayer.h"
 
 #include <QDir>
 #include <QFile>

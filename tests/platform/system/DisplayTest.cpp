@@ -1,4 +1,4 @@
-#include "platform/Display.h"
+#include "platform/system/Display.h"
 
 #include "TestSupport.h"
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/FolderListing.h"
+#include "platform/system/FolderListing.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "platform/Registry.h"
+#include "platform/system/Registry.h"
 
 #include "TestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/StateFile.h"
+#include "platform/system/StateFile.h"
 
 #include "TestSupport.h"
 #include "uResumeState.h"

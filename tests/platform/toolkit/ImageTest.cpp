@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Form.h"
-#include "platform/Image.h"
-#include "platform/PictureLoader.h"
+#include "platform/base/Exceptions.h"
+#include "platform/pictures/PictureLoader.h"
+#include "platform/toolkit/Form.h"
+#include "platform/toolkit/Image.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,5 +1,5 @@
-#include "platform/RemoteKeymap.h"
-#include "platform/Keys.h"
+#include "platform/toolkit/RemoteKeymap.h"
+#include "platform/toolkit/Keys.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "platform/ScreenFill.h"
+#include "platform/toolkit/ScreenFill.h"
 
 #include "TestSupport.h"
-#include "platform/Display.h"
+#include "platform/system/Display.h"
 
 #include <gtest/gtest.h>
 
