@@ -3,7 +3,7 @@
 #include "BenchSupport.h"
 #include "TestSupport.h"
 
-#include "platform/EmbeddedCover.h"
+#include "platform/pictures/EmbeddedCover.h"
 #include "tunlaAlbumList.h"
 #include "uMusicLib.h"
 

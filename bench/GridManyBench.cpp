@@ -3,7 +3,7 @@
 #include "BenchSupport.h"
 #include "TestSupport.h"
 
-#include "platform/FolderListing.h"
+#include "platform/system/FolderListing.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "uMusicLib.h"

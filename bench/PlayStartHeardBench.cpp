@@ -5,7 +5,7 @@
 #include "HeardWatch.h"
 #include "TestSupport.h"
 
-#include "platform/MediaPlayer.h"
+#include "platform/player/MediaPlayer.h"
 #include "tunlaAlbumList.h"
 #include "tunlaMainForm.h"
 #include "tunlaPlayAlbum.h"

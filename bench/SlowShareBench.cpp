@@ -5,8 +5,8 @@
 #include "TestSupport.h"
 #include "XServer.h"
 
-#include "platform/Background.h"
-#include "platform/FolderListing.h"
+#include "platform/system/Background.h"
+#include "platform/system/FolderListing.h"
 #include "uMusicLib.h"
 
 #include <QObject>

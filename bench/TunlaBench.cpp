@@ -12,9 +12,9 @@
 #include "StartupCostBench.h"
 #include "TestSupport.h"
 
-#include "platform/Application.h"
-#include "platform/FolderListing.h"
-#include "platform/Picture.h"
+#include "platform/pictures/Picture.h"
+#include "platform/system/FolderListing.h"
+#include "platform/toolkit/Application.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaMainForm.h"

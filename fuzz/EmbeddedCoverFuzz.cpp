@@ -2,9 +2,9 @@
 // what it found as the picture loader does. Any outcome but no picture, a picture within the
 // limit that decodes or an EPictureError is a fault.
 
-#include "platform/EmbeddedCover.h"
-#include "platform/Exceptions.h"
-#include "platform/Picture.h"
+#include "platform/base/Exceptions.h"
+#include "platform/pictures/EmbeddedCover.h"
+#include "platform/pictures/Picture.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to Tunla's mpv.conf reader: whatever the text, only well-formed,
 // allowed options come out, in the order of their lines.
 
-#include "platform/MpvConfig.h"
+#include "platform/player/MpvConfig.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the picture decoder as a folder's cover, at the sizes the screens
 // draw covers at. Any outcome but a picture of the drawn size or an EPictureError is a fault.
 
-#include "platform/Exceptions.h"
-#include "platform/Picture.h"
+#include "platform/base/Exceptions.h"
+#include "platform/pictures/Picture.h"
 
 #include <cstddef>
 #include <cstdint>

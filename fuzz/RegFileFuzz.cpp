@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the settings file parser, then reads every value it found the way
 // the program does, through TRegistry.
 
-#include "platform/Exceptions.h"
-#include "platform/Registry.h"
+#include "platform/base/Exceptions.h"
+#include "platform/system/Registry.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "TVButton.h"
 
-#include "platform/Form.h"
+#include "platform/toolkit/Form.h"
 
 #include <QKeyEvent>
 #include <QPainter>

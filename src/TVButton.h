@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Keys.h"
-#include "platform/NotifyEvent.h"
-#include "platform/SystemColors.h"
+#include "platform/base/NotifyEvent.h"
+#include "platform/toolkit/Keys.h"
+#include "platform/toolkit/SystemColors.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "tunlaAlbumList.h"
 
-#include "platform/Exceptions.h"
-#include "platform/Memory.h"
+#include "platform/base/Exceptions.h"
+#include "platform/system/Memory.h"
 #include "tunlaPlayAlbum.h"
 #include "uAlbumCover.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TVButton.h"
-#include "platform/Image.h"
+#include "platform/toolkit/Image.h"
 #include "tunlaBaseForm.h"
 #include "uMusicLib.h"
 #include "ui_tunlaAlbumList.h"

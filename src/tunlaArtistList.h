@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ListBox.h"
+#include "platform/toolkit/ListBox.h"
 #include "tunlaBaseForm.h"
 #include "uMusicLib.h"
 #include "ui_tunlaArtistList.h"

@@ -1,7 +1,7 @@
 #include "tunlaBaseForm.h"
 
-#include "platform/Application.h"
-#include "platform/SystemColors.h"
+#include "platform/toolkit/Application.h"
+#include "platform/toolkit/SystemColors.h"
 
 #include <QHideEvent>
 #include <QTextLayout>

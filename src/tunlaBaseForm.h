@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/Background.h"
-#include "platform/Form.h"
-#include "platform/Image.h"
-#include "platform/ListBox.h"
+#include "platform/system/Background.h"
+#include "platform/toolkit/Form.h"
+#include "platform/toolkit/Image.h"
+#include "platform/toolkit/ListBox.h"
 #include "tunlaNowPlaying.h"
 #include "uMusicLib.h"
 #include "ui_tunlaBaseForm.h"

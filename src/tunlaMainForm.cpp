@@ -1,8 +1,8 @@
 #include "tunlaMainForm.h"
 
-#include "platform/Application.h"
-#include "platform/Picture.h"
-#include "platform/Registry.h"
+#include "platform/pictures/Picture.h"
+#include "platform/system/Registry.h"
+#include "platform/toolkit/Application.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaPlayAlbum.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/MediaPlayer.h"
-#include "platform/Mpris.h"
+#include "platform/player/MediaPlayer.h"
+#include "platform/player/Mpris.h"
 #include "tunlaBaseForm.h"
 #include "tunlaScreenSaver.h"
 #include "uMusicLib.h"

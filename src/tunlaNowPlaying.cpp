@@ -1,6 +1,6 @@
 #include "tunlaNowPlaying.h"
 
-#include "platform/ListBox.h"
+#include "platform/toolkit/ListBox.h"
 
 #include <QPaintEvent>
 #include <QPainter>

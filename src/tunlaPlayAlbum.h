@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Image.h"
-#include "platform/ListBox.h"
+#include "platform/toolkit/Image.h"
+#include "platform/toolkit/ListBox.h"
 #include "tunlaBaseForm.h"
 #include "uMusicLib.h"
 #include "ui_tunlaPlayAlbum.h"

@@ -1,7 +1,7 @@
 #include "tunlaScreenSaver.h"
 
-#include "platform/Background.h"
-#include "platform/Keys.h"
+#include "platform/system/Background.h"
+#include "platform/toolkit/Keys.h"
 
 #include <QApplication>
 #include <QFile>

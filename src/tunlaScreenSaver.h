@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/XBlanking.h"
+#include "platform/system/XBlanking.h"
 #include "tunlaNowPlaying.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "uAlbumCover.h"
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/EmbeddedCover.h"
-#include "platform/Picture.h"
-#include "platform/PictureLoader.h"
+#include "platform/pictures/EmbeddedCover.h"
+#include "platform/pictures/Picture.h"
+#include "platform/pictures/PictureLoader.h"
 #include "uMusicLib.h"
 
 #include <QImage>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/EmbeddedCover.h"
-#include "platform/FolderListing.h"
-#include "platform/ObjectList.h"
+#include "platform/base/ObjectList.h"
+#include "platform/pictures/EmbeddedCover.h"
+#include "platform/system/FolderListing.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "uPlayback.h"
 
-#include "platform/Background.h"
+#include "platform/system/Background.h"
 #include "uAlbumCover.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/Keys.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Mpris.h"
-#include "platform/NotifyEvent.h"
-#include "platform/StateFile.h"
+#include "platform/base/NotifyEvent.h"
+#include "platform/player/MediaPlayer.h"
+#include "platform/player/Mpris.h"
+#include "platform/system/StateFile.h"
+#include "platform/toolkit/Keys.h"
 #include "tunlaNowPlaying.h"
 #include "uMusicLib.h"
 #include "uPlayOrder.h"

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
-#include "platform/Application.h"
-#include "platform/MediaPlayer.h"
+#include "platform/player/MediaPlayer.h"
+#include "platform/toolkit/Application.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaMainForm.h"

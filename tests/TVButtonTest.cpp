@@ -1,7 +1,7 @@
 #include "TVButton.h"
 
 #include "TestSupport.h"
-#include "platform/Form.h"
+#include "platform/toolkit/Form.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "platform/Application.h"
+#include "platform/toolkit/Application.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

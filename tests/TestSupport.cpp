@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "platform/Application.h"
+#include "platform/toolkit/Application.h"
 
 #include <QApplication>
 #include <QDir>

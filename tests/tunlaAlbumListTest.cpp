@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "platform/EmbeddedCover.h"
-#include "platform/Picture.h"
+#include "platform/pictures/EmbeddedCover.h"
+#include "platform/pictures/Picture.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaMainForm.h"

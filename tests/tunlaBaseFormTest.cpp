@@ -2,8 +2,8 @@
 
 #include "TVButton.h"
 #include "TestSupport.h"
-#include "platform/Application.h"
-#include "platform/Background.h"
+#include "platform/system/Background.h"
+#include "platform/toolkit/Application.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaMainForm.h"

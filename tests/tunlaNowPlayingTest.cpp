@@ -1,7 +1,7 @@
 #include "tunlaNowPlaying.h"
 
 #include "TestSupport.h"
-#include "platform/Application.h"
+#include "platform/toolkit/Application.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaMainForm.h"

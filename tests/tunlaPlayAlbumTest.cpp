@@ -1,7 +1,7 @@
 #include "tunlaPlayAlbum.h"
 
 #include "TestSupport.h"
-#include "platform/PictureLoader.h"
+#include "platform/pictures/PictureLoader.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaMainForm.h"

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 #include "uAlbumCover.h"
 
 #include <QFile>

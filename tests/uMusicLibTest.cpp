@@ -1,7 +1,7 @@
 #include "uMusicLib.h"
 
 #include "TestSupport.h"
-#include "platform/Exceptions.h"
+#include "platform/base/Exceptions.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 // What the bare player and the floor player share: libmpv started with the program's own
 // player options, and the album loaded as the program loads it.
-#include "platform/PlayerOptions.h"
+#include "platform/player/PlayerOptions.h"
 
 #include <clocale>
 #include <csignal>

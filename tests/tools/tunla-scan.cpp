@@ -2,7 +2,7 @@
 // library gets them, folders marked with a trailing "/" (only those can be artists or albums).
 // Names are written as their raw bytes.
 
-#include "platform/FolderListing.h"
+#include "platform/system/FolderListing.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,0 +1,835 @@
+#include "platform/player/MediaPlayer.h"
+
+#include "platform/base/Exceptions.h"
+#include "platform/player/MpvConfig.h"
+#include "platform/player/PlayerOptions.h"
+#include "platform/system/Memory.h"
+#include "platform/toolkit/Application.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <future>
+#include <limits>
+#include <memory>
+#include <mpv/client.h>
+#include <thread>
+
+namespace {
+
+/// libmpv's functions. The library is loaded when the player starts, after the main screen is
+/// first drawn: with the libraries it pulls in it would otherwise be most of what the program
+/// loads before its first picture.
+struct TMpvApi {
+    decltype(&mpv_create) Create;
+    decltype(&mpv_initialize) Initialize;
+    decltype(&mpv_terminate_destroy) TerminateDestroy;
+    decltype(&mpv_set_option_string) SetOptionString;
+    decltype(&mpv_set_wakeup_callback) SetWakeupCallback;
+    decltype(&mpv_command_async) CommandAsync;
+    decltype(&mpv_command_node_async) CommandNodeAsync;
+    decltype(&mpv_observe_property) ObserveProperty;
+    decltype(&mpv_wait_event) WaitEvent;
+    decltype(&mpv_get_property_string) GetPropertyString;
+    decltype(&mpv_free) Free;
+    decltype(&mpv_error_string) ErrorString;
+};
+
+/// Throws EPlayerError when libmpv cannot be loaded.
+const TMpvApi& Mpv() {
+    static const TMpvApi Api = [] {
+        const std::string Name = "libmpv.so." + std::to_string(MPV_CLIENT_API_VERSION >> 16);
+        void* Library = dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!Library)
+            throw EPlayerError(std::string("The media player cannot be started: ") + dlerror());
+        TMpvApi Loaded;
+        const auto Load = [Library](auto& Function, const char* Symbol) {
+            Function = reinterpret_cast<std::remove_reference_t<decltype(Function)>>(
+                dlsym(Library, Symbol));
+            if (!Function)
+                throw EPlayerError(std::string("The media player lacks ") + Symbol);
+        };
+        Load(Loaded.Create, "mpv_create");
+        Load(Loaded.Initialize, "mpv_initialize");
+        Load(Loaded.TerminateDestroy, "mpv_terminate_destroy");
+        Load(Loaded.SetOptionString, "mpv_set_option_string");
+        Load(Loaded.SetWakeupCallback, "mpv_set_wakeup_callback");
+        Load(Loaded.CommandAsync, "mpv_command_async");
+        Load(Loaded.CommandNodeAsync, "mpv_command_node_async");
+        Load(Loaded.ObserveProperty, "mpv_observe_property");
+        Load(Loaded.WaitEvent, "mpv_wait_event");
+        Load(Loaded.GetPropertyString, "mpv_get_property_string");
+        Load(Loaded.Free, "mpv_free");
+        Load(Loaded.ErrorString, "mpv_error_string");
+        return Loaded;
+    }();
+    return Api;
+}
+
+void ApplySafetyOptions(mpv_handle* Mpv) {
+    for (const auto& [Name, Value] : PlayerSafetyOptions)
+        ::Mpv().SetOptionString(Mpv, Name, Value);
+}
+
+std::string ConfigFile() {
+    return FindMpvConfig().value_or(std::string());
+}
+
+struct TMpvDestroy {
+    void operator()(mpv_handle* Handle) const { Mpv().TerminateDestroy(Handle); }
+};
+
+/// The playlist entry a loadfile's reply names; -1 when it names none.
+std::int64_t ReplyEntry(const mpv_event_command& Reply) {
+    if (Reply.result.format != MPV_FORMAT_NODE_MAP)
+        return -1;
+    const mpv_node_list* Map = Reply.result.u.list;
+    for (int I = 0; I < Map->num; ++I)
+        if (std::strcmp(Map->keys[I], "playlist_entry_id") == 0 &&
+            Map->values[I].format == MPV_FORMAT_INT64)
+            return Map->values[I].u.int64;
+    return -1;
+}
+
+void Wakeup(void* Player) {
+    // mpv's own thread: post a call to the user-interface thread and touch nothing else.
+    QMetaObject::invokeMethod(static_cast<TMediaPlayer*>(Player), "DrainEvents",
+                              Qt::QueuedConnection);
+}
+
+/// mpv made, set up and started, or EPlayerError. Runs on any thread: it touches nothing of the
+/// program's but the settings file named by Config.
+mpv_handle* CreateMpv(const std::string& Config) {
+    const TMpvApi& Api = Mpv();
+    std::unique_ptr<mpv_handle, TMpvDestroy> Handle(Api.Create());
+    if (!Handle)
+        throw EPlayerError("The media player cannot be started");
+    ApplySafetyOptions(Handle.get());
+    // Only the options the allow-list lets a user set; a line refused is skipped with a warning.
+    if (!Config.empty())
+        LoadMpvConfig(Config, [&](const std::string& Name, const std::string& Value) {
+            const int Error = Api.SetOptionString(Handle.get(), Name.c_str(), Value.c_str());
+            return Error < 0 ? std::string(Api.ErrorString(Error)) : std::string();
+        });
+    ApplySafetyOptions(Handle.get());
+    if (const int Error = Api.Initialize(Handle.get()); Error < 0)
+        throw EPlayerError(Api.ErrorString(Error));
+    return Handle.release();
+}
+
+// "./" keeps a relative name from reading as a URL ("http://..."), a protocol ("av:...") or an
+// option ("-..."). An empty name stays empty: "./" would play the current folder.
+std::string LocalPath(const std::string& FileName) {
+    return FileName.empty() || FileName.front() == '/' ? FileName : "./" + FileName;
+}
+
+// Replies to the queue's commands (a clear, an append) carry this bit; replies to the loadfiles
+// that replace carry their request number, those to property changes 0.
+constexpr std::uint64_t QueueReply = std::uint64_t{1} << 62;
+
+// Replies to seeks carry this bit.
+constexpr std::uint64_t SeekReply = std::uint64_t{1} << 61;
+
+// Replies to stops carry this bit.
+constexpr std::uint64_t StopReply = std::uint64_t{1} << 60;
+
+constexpr std::uint64_t ReplyFlags = QueueReply | SeekReply | StopReply;
+
+// Whatever the locale: mpv reads numbers as "C" writes them.
+std::string SecondsText(double Seconds) {
+    char Text[32];
+    const auto Result =
+        std::to_chars(Text, Text + sizeof Text, Seconds, std::chars_format::fixed, 3);
+    return std::string(Text, Result.ptr);
+}
+
+mpv_node StringNode(const char* Text) {
+    mpv_node Node{};
+    Node.format = MPV_FORMAT_STRING;
+    Node.u.string = const_cast<char*>(Text);
+    return Node;
+}
+
+// Far below the thousand events mpv's queue holds.
+constexpr int MaxInFlight = 200;
+
+// How far past a whole second mpv reports the position may be without contradicting it.
+constexpr double WholeSecondSlack = 0.05;
+
+// How long keys must pause before libmpv loads.
+constexpr int StartPauseMs = 400;
+
+enum TObserved : std::uint64_t {
+    obTimePos = 1,
+    obDuration,
+    obPause,
+    obVolume,
+    obVolumeMax,
+    obMute
+};
+
+} // namespace
+
+double KnownSeconds(double Seconds) {
+    // Also false for NaN.
+    return Seconds >= 0 && Seconds <= std::numeric_limits<int>::max() ? Seconds : 0;
+}
+
+TMediaPlayer::TMediaPlayer(QWidget* Parent) : QWidget(Parent) {
+    MapLargeBlocksAlone();
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    FIdleStart.setSingleShot(true);
+    FIdleStart.setInterval(StartPauseMs);
+    connect(&FIdleStart, &QTimer::timeout, this, &TMediaPlayer::StartWhenIdle);
+}
+
+namespace {
+
+// How long the player may take to end before the program goes on without it.
+constexpr auto EndBound = std::chrono::milliseconds(500);
+
+// mpv joins its own threads as it ends, and one of them may be held in the kernel reading a
+// song from a file server that no longer answers: the program then ends without it.
+void EndPlayer(mpv_handle* Handle) {
+    auto Ended = std::make_shared<std::promise<void>>();
+    std::future<void> Done = Ended->get_future();
+    std::thread([Handle, Ended, Destroy = Mpv().TerminateDestroy] {
+        Destroy(Handle);
+        Ended->set_value();
+    }).detach();
+    if (Done.wait_for(EndBound) != std::future_status::ready && Application)
+        Application->LeaveStuckThreads();
+}
+
+} // namespace
+
+TMediaPlayer::~TMediaPlayer() {
+    // A start under way finishes first; the call it posted here dies with this object.
+    if (FStarting.valid()) {
+        try {
+            if (mpv_handle* Handle = FStarting.get())
+                Mpv().TerminateDestroy(Handle);
+        } catch (const std::exception&) {
+        }
+    }
+    if (!FMpv)
+        return;
+    // Once this returns mpv calls no more wakeups; calls already posted die with this object.
+    Mpv().SetWakeupCallback(FMpv, nullptr, nullptr);
+    EndPlayer(FMpv);
+}
+
+void TMediaPlayer::Start() {
+    FIdleStart.stop();
+    if (FMpv)
+        return;
+    if (FStarting.valid()) {
+        Adopt(FStarting.get());
+        return;
+    }
+    // libmpv refuses to start under a locale whose numbers differ from "C"'s.
+    std::setlocale(LC_NUMERIC, "C");
+    Adopt(CreateMpv(ConfigFile()));
+}
+
+void TMediaPlayer::StartInBackground() {
+    FIdleStart.stop();
+    if (FMpv || FStarting.valid())
+        return;
+    // The locale and the settings file's name are settled here, where Qt lives; the thread
+    // only loads the library and starts it.
+    std::setlocale(LC_NUMERIC, "C");
+    FStarting = std::async(std::launch::async, [this, Config = ConfigFile()] {
+        struct TTellWhenDone {
+            TMediaPlayer* Player;
+            ~TTellWhenDone() {
+                QMetaObject::invokeMethod(Player, "BackgroundStartDone", Qt::QueuedConnection);
+            }
+        } Tell{this};
+        return CreateMpv(Config);
+    });
+}
+
+void TMediaPlayer::BackgroundStartDone() {
+    // A failure goes to the standard error box, as a start on this thread would.
+    if (!FMpv && FStarting.valid())
+        Adopt(FStarting.get());
+}
+
+void TMediaPlayer::Adopt(mpv_handle* Handle) {
+    FMpv = Handle;
+    const TMpvApi& Api = Mpv();
+    // Whole seconds: mpv then tells of the position once a second, not at every audio frame.
+    Api.ObserveProperty(FMpv, obTimePos, "time-pos", MPV_FORMAT_INT64);
+    Api.ObserveProperty(FMpv, obDuration, "duration", MPV_FORMAT_DOUBLE);
+    Api.ObserveProperty(FMpv, obPause, "pause", MPV_FORMAT_FLAG);
+    Api.ObserveProperty(FMpv, obVolume, "volume", MPV_FORMAT_DOUBLE);
+    Api.ObserveProperty(FMpv, obVolumeMax, "volume-max", MPV_FORMAT_DOUBLE);
+    Api.ObserveProperty(FMpv, obMute, "mute", MPV_FORMAT_FLAG);
+    // Read now as well: a key before mpv's first change reports steps from mpv.conf's volume
+    // and ceiling, not from the defaults.
+    const auto Read = [this](const char* Name, int& Field) {
+        if (const std::string Value = MpvProperty(Name); !Value.empty())
+            Field = static_cast<int>(std::lround(std::strtod(Value.c_str(), nullptr)));
+    };
+    Read("volume", FVolume);
+    Read("volume-max", FVolumeMax);
+    Api.SetWakeupCallback(FMpv, Wakeup, this);
+    // Events may already wait: the wakeup was not set when they came.
+    QMetaObject::invokeMethod(this, "DrainEvents", Qt::QueuedConnection);
+}
+
+void TMediaPlayer::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    if (!FMpv && window() != this)
+        window()->installEventFilter(this);
+}
+
+bool TMediaPlayer::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::Paint && Watched == window()) {
+        Watched->removeEventFilter(this);
+        // Once the first picture of the screen is out and keys have paused: loading libmpv and
+        // the hundred libraries it pulls in keeps the whole process's memory map busy, and the
+        // first screens a key opens would wait for it.
+        qApp->installEventFilter(this);
+        FIdleStart.start();
+    } else if (FIdleStart.isActive() &&
+               (Event->type() == QEvent::KeyPress || Event->type() == QEvent::MouseButtonPress)) {
+        FIdleStart.start();
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TMediaPlayer::StartWhenIdle() {
+    qApp->removeEventFilter(this);
+    StartInBackground();
+}
+
+void TMediaPlayer::Command(const char* const* Args, std::uint64_t ReplyId, bool Limited) {
+    // mpv queues a reply to every command; while its queue is full it refuses them all, so a
+    // flood (a bus client that does not wait) is turned away here, well before. The queue's
+    // next step is never turned away: there is one at a time.
+    if (Limited && FInFlight >= MaxInFlight)
+        throw EPlayerError("The media player is busy");
+    if (const int Error = Mpv().CommandAsync(FMpv, ReplyId, const_cast<const char**>(Args));
+        Error < 0)
+        throw EPlayerError(Mpv().ErrorString(Error));
+    ++FInFlight;
+}
+
+void TMediaPlayer::SetProperty(const char* Name, const std::string& Value) {
+    const char* Args[] = {"set", Name, Value.c_str(), nullptr};
+    Command(Args);
+}
+
+void TMediaPlayer::SetFileName(const std::string& FileName, double StartSeconds, bool StartPaused) {
+    const double From = KnownSeconds(StartSeconds);
+    if (FFollowing && FileName == FFollowing->Name && From == 0 && !StartPaused) {
+        // The song that follows has begun on its own: it is the one asked for, so it plays on.
+        FCurrentEntry = FFollowing->Entry;
+        FFollowing.reset();
+        FStartSeconds = 0;
+        FHasFile = true;
+        FSounding = true;
+        FLeadIn = false;
+        FFileName = FileName;
+        ++FGiven;
+        emit Changed();
+        if (FLoadedEntry == FCurrentEntry)
+            ChangeState(psPlaying);
+        return;
+    }
+    const std::string Path = LocalPath(FileName);
+    // Not for a song that replaces one still sounding: a switch then costs no more than mpv's
+    // own load (the delay's filter takes some 0.4 ms to start).
+    const bool LeadIn = From == 0 && !(FHasFile && FSounding);
+    Start();
+    if (FPaused && !StartPaused)
+        SetProperty("pause", "no");
+    // Asynchronous: at the end of a song mpv first plays out its audio buffer (some 450 ms)
+    // before it takes a command, and a key must not wait for that. Until the reply names the
+    // new file's playlist entry no file is current, so the end of the file it replaces, and
+    // any event still queued for earlier files, is never reported. Replacing also empties
+    // mpv's playlist, so nothing waits to follow.
+    LoadReplacing(Path, From, StartPaused, LeadIn);
+    ++FRequest;
+    ++FGiven;
+    QueueReset();
+    FCurrentEntry = -1;
+    FFollowing.reset();
+    FNext.clear();
+    FPendingSeek.reset();
+    FHasFile = true;
+    FSounding = false;
+    FFileName = FileName;
+    FPositionSeconds = -1;
+    FDuration = 0;
+    FStartSeconds = From;
+    FLeadIn = LeadIn;
+    if (StartPaused)
+        NotePaused(true);
+    SetPositionBase(From);
+    emit Changed();
+}
+
+void TMediaPlayer::LoadReplacing(const std::string& Path, double StartSeconds, bool StartPaused,
+                                 bool LeadIn) {
+    // By the arguments' names: later mpv versions put another one before the options.
+    const std::string StartText = SecondsText(StartSeconds);
+    char StartKey[] = "start", PauseKey[] = "pause";
+    char* OptionKeys[3];
+    mpv_node OptionValues[3];
+    int Count = 0;
+    const auto Add = [&](char* Key, const char* Value) {
+        OptionKeys[Count] = Key;
+        OptionValues[Count++] = StringNode(Value);
+    };
+    if (LeadIn)
+        Add(const_cast<char*>(PlayerLeadIn[0]), PlayerLeadIn[1]);
+    if (StartSeconds > 0 || StartPaused)
+        Add(StartKey, StartText.c_str());
+    if (StartPaused)
+        Add(PauseKey, "yes");
+    // They hold for this file alone: mpv sets them back once it ends.
+    mpv_node_list Options{Count, OptionValues, OptionKeys};
+    mpv_node OptionsNode{};
+    OptionsNode.format = MPV_FORMAT_NODE_MAP;
+    OptionsNode.u.list = &Options;
+
+    char NameKey[] = "name", UrlKey[] = "url", FlagsKey[] = "flags", OptionsKey[] = "options";
+    char* Keys[] = {NameKey, UrlKey, FlagsKey, OptionsKey};
+    mpv_node Values[] = {StringNode("loadfile"), StringNode(Path.c_str()), StringNode("replace"),
+                         OptionsNode};
+    mpv_node_list Arguments{Count > 0 ? 4 : 3, Values, Keys};
+    mpv_node Load{};
+    Load.format = MPV_FORMAT_NODE_MAP;
+    Load.u.list = &Arguments;
+    if (FInFlight >= MaxInFlight)
+        throw EPlayerError("The media player is busy");
+    if (const int Error = Mpv().CommandNodeAsync(FMpv, FRequest + 1, &Load); Error < 0)
+        throw EPlayerError(Mpv().ErrorString(Error));
+    ++FInFlight;
+}
+
+void TMediaPlayer::SetNextFileName(const std::string& FileName) {
+    if (FileName == FNext)
+        return;
+    // Nothing plays, so nothing can follow; the next file given replaces whatever waits.
+    if (!FHasFile || !FMpv)
+        return;
+    const std::string Before = FNext;
+    FNext = FileName;
+    try {
+        Reconcile();
+    } catch (...) {
+        FNext = Before;
+        throw;
+    }
+}
+
+void TMediaPlayer::Reconcile() {
+    if (!FMpv || FQueueCommand != qcNone || FResetsInFlight > 0)
+        return;
+    static const std::string None;
+    const std::string& Wanted = FHasFile ? FNext : None;
+    if (!FQueueUnknown && (FQueued ? FQueued->Name == Wanted : Wanted.empty()))
+        return;
+    if (FQueueUnknown || FQueued) {
+        // Everything but the file playing goes; mpv keeps that one even while it moves on to it.
+        const char* Clear[] = {"playlist-clear", nullptr};
+        Command(Clear, QueueReply, false);
+        FQueueCommand = qcClear;
+        return;
+    }
+    const std::string Path = LocalPath(Wanted);
+    const char* Args[] = {"loadfile", Path.c_str(), "append", nullptr};
+    Command(Args, QueueReply, false);
+    FQueueCommand = qcAppend;
+    FAppending = Wanted;
+}
+
+void TMediaPlayer::QueueReplied(std::int64_t Entry) {
+    const TQueueCommand Done = FQueueCommand;
+    FQueueCommand = qcNone;
+    if (FQueueStale) {
+        // A replace or stop sent after it may have run before it.
+        FQueueStale = false;
+        FQueueUnknown = true;
+        FQueued.reset();
+    } else if (Done == qcClear) {
+        FQueueUnknown = false;
+        FQueued.reset();
+    } else if (Done == qcAppend) {
+        // A refused file to follow leaves nothing waiting, and is not sent again.
+        FQueued = TQueued{FAppending, Entry};
+    }
+    Reconcile();
+}
+
+void TMediaPlayer::QueueReset() {
+    // Sent: once it runs, mpv's playlist holds nothing behind the current file, unless a queue
+    // command still on its way runs after it.
+    ++FResetsInFlight;
+    FQueued.reset();
+    if (FQueueCommand != qcNone)
+        FQueueStale = true;
+    FQueueUnknown = FQueueCommand != qcNone;
+}
+
+void TMediaPlayer::SendStop() {
+    const char* Args[] = {"stop", nullptr};
+    Command(Args, StopReply, false);
+    QueueReset();
+}
+
+void TMediaPlayer::SetPaused(bool Value) {
+    if (!FHasFile || Value == FPaused)
+        return;
+    SetProperty("pause", Value ? "yes" : "no");
+    NotePaused(Value);
+    emit Changed();
+}
+
+void TMediaPlayer::Stop() {
+    if (!FHasFile)
+        return;
+    SendStop();
+    EndCurrent();
+    FFollowing.reset();
+    FState = psStopped; // not an end: nothing is reported
+    emit Changed();
+}
+
+void TMediaPlayer::SeekBy(double Seconds) {
+    Seek(Seconds, false);
+}
+
+void TMediaPlayer::SeekTo(double Seconds) {
+    Seek(std::max(0.0, Seconds), true);
+}
+
+void TMediaPlayer::Seek(double Seconds, bool Absolute) {
+    if (!FHasFile)
+        return;
+    FSeekPending = true;
+    if (FSeekInFlight) {
+        if (Absolute || !FPendingSeek)
+            FPendingSeek = std::pair(Absolute, Seconds);
+        else
+            FPendingSeek->second += Seconds; // onto an absolute target as well as an offset
+        return;
+    }
+    if (FLeadIn) {
+        const char* Remove[] = {"af", "remove", PlayerLeadInLabel, nullptr};
+        Command(Remove);
+        FLeadIn = false;
+    }
+    const std::string Amount = std::to_string(Seconds);
+    const char* Args[] = {"seek", Amount.c_str(), Absolute ? "absolute" : "relative", nullptr};
+    Command(Args, SeekReply);
+    FSeekInFlight = true;
+}
+
+void TMediaPlayer::SendPendingSeek() {
+    FSeekInFlight = false;
+    if (!FPendingSeek || !FHasFile) {
+        FPendingSeek.reset();
+        return;
+    }
+    const auto [Absolute, Seconds] = *FPendingSeek;
+    FPendingSeek.reset();
+    Seek(Seconds, Absolute);
+}
+
+double TMediaPlayer::Position() const {
+    if (!FHasFile)
+        return 0;
+    const std::string Text = MpvProperty("time-pos");
+    if (Text.empty())
+        return std::max(0, FPositionSeconds);
+    return KnownSeconds(std::strtod(Text.c_str(), nullptr));
+}
+
+double TMediaPlayer::EstimatedPosition() const {
+    if (!FHasFile || FPositionSeconds < 0)
+        return 0;
+    if (FPaused || !FSounding)
+        return FBaseSeconds;
+    const std::chrono::duration<double> Since = std::chrono::steady_clock::now() - FBaseTime;
+    // mpv tells of every whole second: until it tells of the next, the song is short of it.
+    return std::min(FBaseSeconds + Since.count(), FPositionSeconds + 1.0);
+}
+
+void TMediaPlayer::NotePaused(bool Paused) {
+    // The estimate stands still while paused and runs on from there once the song resumes.
+    if (Paused != FPaused)
+        SetPositionBase(Paused ? EstimatedPosition() : FBaseSeconds);
+    FPaused = Paused;
+}
+
+void TMediaPlayer::SetPositionBase(double Seconds) {
+    FBaseSeconds = Seconds;
+    FBaseTime = std::chrono::steady_clock::now();
+}
+
+void TMediaPlayer::SetVolume(int Value) {
+    if (!FMpv)
+        return;
+    FVolume = std::clamp(Value, 0, FVolumeMax);
+    SetProperty("volume", std::to_string(FVolume));
+    emit Changed();
+}
+
+void TMediaPlayer::SetMuted(bool Value) {
+    if (!FMpv)
+        return;
+    FMuted = Value;
+    SetProperty("mute", Value ? "yes" : "no");
+    emit Changed();
+}
+
+std::string TMediaPlayer::MpvProperty(const char* Name) const {
+    char* Value = FMpv ? Mpv().GetPropertyString(FMpv, Name) : nullptr;
+    if (!Value)
+        return {};
+    std::string Text = Value;
+    Mpv().Free(Value);
+    return Text;
+}
+
+void TMediaPlayer::EndCurrent() {
+    FPendingSeek.reset();
+    FLeadIn = false;
+    FCurrentEntry = -1;
+    FHasFile = false;
+    FSounding = false;
+    FNext.clear();
+    FPositionSeconds = -1;
+    FDuration = 0;
+}
+
+void TMediaPlayer::DrainEvents() {
+    if (!FMpv)
+        return;
+    bool Changes = false;
+    for (;;) {
+        const mpv_event* Event = Mpv().WaitEvent(FMpv, 0);
+        if (Event->event_id == MPV_EVENT_NONE)
+            break;
+        // Copy out first: a handler that runs a nested loop (an error box) drains again, which
+        // frees this event.
+        const mpv_event_id Id = Event->event_id;
+        const std::uint64_t Reply = Event->reply_userdata;
+        std::int64_t Entry = -1;
+        int Reason = -1;
+        double Number = 0;
+        bool HasValue = false;
+        if (Id == MPV_EVENT_COMMAND_REPLY) {
+            Entry = Event->error < 0
+                        ? -1
+                        : ReplyEntry(*static_cast<const mpv_event_command*>(Event->data));
+        } else if (Id == MPV_EVENT_START_FILE) {
+            Entry = static_cast<const mpv_event_start_file*>(Event->data)->playlist_entry_id;
+        } else if (Id == MPV_EVENT_END_FILE) {
+            const auto* End = static_cast<const mpv_event_end_file*>(Event->data);
+            Entry = End->playlist_entry_id;
+            Reason = End->reason;
+        } else if (Id == MPV_EVENT_PROPERTY_CHANGE) {
+            const auto* Property = static_cast<const mpv_event_property*>(Event->data);
+            HasValue = Property->data != nullptr;
+            if (HasValue && Property->format == MPV_FORMAT_INT64)
+                Number = static_cast<double>(*static_cast<const std::int64_t*>(Property->data));
+            else if (HasValue && Property->format == MPV_FORMAT_DOUBLE)
+                Number = *static_cast<const double*>(Property->data);
+            else if (HasValue && Property->format == MPV_FORMAT_FLAG)
+                Number = *static_cast<const int*>(Property->data);
+            else
+                HasValue = false;
+        }
+
+        const auto Handle = [&] {
+            switch (Id) {
+            case MPV_EVENT_COMMAND_REPLY:
+                FInFlight = std::max(0, FInFlight - 1);
+                if (Reply == SeekReply) {
+                    SendPendingSeek();
+                    break;
+                }
+                if (Reply == QueueReply) {
+                    QueueReplied(Entry);
+                    break;
+                }
+                if (Reply == StopReply) {
+                    --FResetsInFlight;
+                    Reconcile();
+                    break;
+                }
+                if (Reply == 0 || (Reply & ReplyFlags) != 0)
+                    break; // a property set
+                --FResetsInFlight;
+                if (Reply != FRequest) {
+                    Reconcile();
+                    break; // a loadfile that a later one has replaced
+                }
+                FCurrentEntry = Entry;
+                if (Entry < 0) {
+                    // Refused: nothing plays, and it is reported as a failure, not an end. It
+                    // may not have emptied the playlist.
+                    FQueueUnknown = true;
+                    FQueued.reset();
+                    FState = psStopped;
+                    EndCurrent();
+                    Changes = true;
+                    ReportError();
+                } else if (FLoadedEntry == Entry) {
+                    FSounding = FStartedEntry == Entry;
+                    ChangeState(psPlaying);
+                }
+                Reconcile();
+                break;
+            case MPV_EVENT_START_FILE:
+                FLoadingEntry = Entry;
+                break;
+            case MPV_EVENT_IDLE:
+                // Nothing plays: what the songs' decoding left free in the heap goes back.
+                ReturnFreedMemory();
+                break;
+            case MPV_EVENT_FILE_LOADED:
+                // It belongs to the last start-file; mpv opens one file at a time.
+                FLoadedEntry = FLoadingEntry;
+                if (FLoadedEntry == FCurrentEntry)
+                    ChangeState(psPlaying);
+                break;
+            case MPV_EVENT_END_FILE:
+                if (Entry != FCurrentEntry || Entry < 0)
+                    break; // the file a new one replaced, or a stale event of an earlier one
+                Changes = true;
+                {
+                    // Whether mpv may go on by itself to a file of its playlist; only one it
+                    // is known to hold, with no queue command under way, can be adopted.
+                    const bool Settled = FQueueCommand == qcNone && !FQueueUnknown;
+                    const bool Waited = !Settled || (FQueued && FQueued->Entry >= 0);
+                    const std::optional<TQueued> Known =
+                        Settled && FQueued && FQueued->Entry >= 0 ? FQueued : std::nullopt;
+                    // Whatever waited has begun, or nothing did: behind it nothing is known.
+                    FQueued.reset();
+                    if (FQueueCommand != qcNone) {
+                        FQueueStale = true;
+                        FQueueUnknown = true;
+                    }
+                    EndCurrent();
+                    if (Reason == MPV_END_FILE_REASON_EOF) {
+                        // mpv goes on by itself to what waited in its playlist; the end report
+                        // decides whether that stays (it is asked for), goes (another file is
+                        // asked for), or is stopped (nothing is).
+                        FFollowing = Known;
+                        const std::uint64_t Given = FGiven;
+                        ChangeState(psStopped);
+                        FFollowing.reset();
+                        if (Waited && FGiven == Given)
+                            SendStop();
+                    } else {
+                        // An error is no end: what waited does not follow by itself, and the
+                        // failure report's target decides what does.
+                        FState = psStopped;
+                        if (Waited)
+                            SendStop();
+                        ReportError();
+                    }
+                }
+                break;
+            case MPV_EVENT_PLAYBACK_RESTART:
+                FStartedEntry = FLoadedEntry;
+                if (!FSounding && FCurrentEntry >= 0 && FLoadedEntry == FCurrentEntry) {
+                    FSounding = true;
+                    // A file begun part-way lands between whole seconds: mpv is asked once
+                    // where, so that a paused start does not read a second early.
+                    SetPositionBase(FStartSeconds > 0 ? Position() : std::max(0, FPositionSeconds));
+                    Changes = true;
+                }
+                if (FSeekPending) {
+                    const double Now = Position();
+                    SetPositionBase(Now);
+                    // Told once the seeks asked for have all been made.
+                    if (!FSeekInFlight) {
+                        FSeekPending = false;
+                        emit Seeked(Now);
+                    }
+                }
+                break;
+            case MPV_EVENT_PROPERTY_CHANGE:
+                Changes = true;
+                switch (Reply) {
+                case obTimePos: {
+                    // Before the file's first whole second the base is where it began.
+                    const double Estimate =
+                        FPositionSeconds < 0 ? FBaseSeconds : EstimatedPosition();
+                    FPositionSeconds = HasValue ? static_cast<int>(KnownSeconds(Number)) : -1;
+                    // The whole seconds come late and, around a seek, stale: only an estimate
+                    // they plainly contradict (a stall, a jump) is set anew from them. mpv cuts
+                    // them down, so a position a hair short of a second reads as the one before.
+                    const int Whole = std::max(0, FPositionSeconds);
+                    if (Estimate <= Whole - 1 || Estimate >= Whole + 1 + WholeSecondSlack)
+                        SetPositionBase(Whole);
+                    break;
+                }
+                case obDuration:
+                    FDuration = HasValue ? KnownSeconds(Number) : 0;
+                    break;
+                case obPause:
+                    NotePaused(HasValue && Number != 0);
+                    break;
+                case obVolume:
+                    if (HasValue)
+                        FVolume = static_cast<int>(std::lround(Number));
+                    break;
+                case obVolumeMax:
+                    if (HasValue)
+                        FVolumeMax = static_cast<int>(std::lround(Number));
+                    break;
+                case obMute:
+                    FMuted = HasValue && Number != 0;
+                    break;
+                default:
+                    break;
+                }
+                break;
+            default:
+                break;
+            }
+        };
+        // An exception from the event's target goes to the error box; the events after it are
+        // still drained.
+        if (Application)
+            Application->Guard(Handle);
+        else
+            Handle();
+    }
+    if (Changes)
+        emit Changed();
+}
+
+void TMediaPlayer::ReportError() {
+    // A copy: the target may give another file, which replaces the name.
+    const std::string Failed = FFileName;
+    if (OnPlayError)
+        OnPlayError(this, Failed);
+}
+
+void TMediaPlayer::ChangeState(int NewState) {
+    if (NewState == FState)
+        return;
+    const int OldState = FState;
+    FState = NewState;
+    emit Changed();
+    if (OnPlayStateChange)
+        OnPlayStateChange(this, OldState, NewState);
+}

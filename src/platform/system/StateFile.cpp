@@ -1,0 +1,245 @@
+#include "platform/system/StateFile.h"
+
+#include "platform/system/Background.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <iostream>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Throw(const std::string& Path, int Error = errno) {
+    throw std::system_error(Error, std::generic_category(), Path);
+}
+
+// Closes on every way out; the temporary file is removed unless kept.
+class TFile {
+public:
+    explicit TFile(int Fd = -1) : FFd(Fd) {}
+    ~TFile() {
+        if (FFd >= 0)
+            ::close(FFd);
+        if (!FRemove.empty())
+            ::unlink(FRemove.c_str());
+    }
+    TFile(const TFile&) = delete;
+    TFile& operator=(const TFile&) = delete;
+    int Fd() const { return FFd; }
+    void RemoveUnlessKept(std::string Path) { FRemove = std::move(Path); }
+    void Keep() { FRemove.clear(); }
+    // Linux closes the descriptor even when close is interrupted: never retried.
+    int Close() {
+        const int Result = ::close(FFd);
+        FFd = -1;
+        return Result;
+    }
+
+private:
+    int FFd;
+    std::string FRemove;
+};
+
+void WriteAll(int Fd, std::string_view Bytes, const std::string& Path) {
+    while (!Bytes.empty()) {
+        const ssize_t Done = ::write(Fd, Bytes.data(), Bytes.size());
+        if (Done < 0 && errno == EINTR)
+            continue;
+        if (Done < 0)
+            Throw(Path);
+        Bytes.remove_prefix(static_cast<std::size_t>(Done));
+    }
+}
+
+void Sync(int Fd, const std::string& Path) {
+    int Result;
+    do
+        Result = ::fsync(Fd);
+    while (Result != 0 && errno == EINTR);
+    // Some file systems cannot sync a folder; the rename is done all the same.
+    if (Result != 0 && errno != EINVAL)
+        Throw(Path);
+}
+
+// Every missing folder of Dir, for the user alone; those that exist are left as they are.
+void MakeFolders(const std::string& Dir) {
+    for (std::size_t Slash = Dir.find('/', 1);; Slash = Dir.find('/', Slash + 1)) {
+        const std::string Part = Dir.substr(0, Slash);
+        if (::mkdir(Part.c_str(), 0700) != 0 && errno != EEXIST)
+            Throw(Part);
+        if (Slash == std::string::npos)
+            return;
+    }
+}
+
+// Temporary files of writers that were killed: a live writer holds a lock on its own, and the
+// lock goes with the process.
+void RemoveStrays(const std::string& Dir, const std::string& Prefix) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> Folder(::opendir(Dir.c_str()), ::closedir);
+    if (!Folder)
+        return;
+    while (const dirent* Entry = ::readdir(Folder.get())) {
+        const std::string_view Name = Entry->d_name;
+        if (Name.size() != Prefix.size() + 6 || Name.substr(0, Prefix.size()) != Prefix)
+            continue;
+        const std::string Path = Dir + "/" + std::string(Name);
+        const TFile Stray(::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (Stray.Fd() >= 0 && ::flock(Stray.Fd(), LOCK_EX | LOCK_NB) == 0)
+            ::unlink(Path.c_str());
+    }
+}
+
+} // namespace
+
+std::string StateFilePath(const std::string& Name) {
+    const char* State = std::getenv("XDG_STATE_HOME");
+    if (State && *State == '/')
+        return std::string(State) + "/tunla/" + Name;
+    const char* Home = std::getenv("HOME");
+    if (!Home || !*Home)
+        return {};
+    return std::string(Home) + "/.local/state/tunla/" + Name;
+}
+
+std::optional<std::string> ReadStateFile(const std::string& Path, std::size_t MaxBytes) {
+    // Non-blocking, so that a FIFO in the file's place is refused rather than waited on.
+    int Fd;
+    do
+        Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (Fd < 0 && errno == EINTR);
+    if (Fd < 0 && errno == ENOENT)
+        return std::nullopt;
+    if (Fd < 0)
+        Throw(Path);
+    const TFile File(Fd);
+    struct stat Info {};
+    if (::fstat(Fd, &Info) != 0)
+        Throw(Path);
+    if (S_ISDIR(Info.st_mode))
+        Throw(Path, EISDIR);
+    if (!S_ISREG(Info.st_mode))
+        Throw(Path + ": not a regular file", EINVAL);
+    const auto TooBig = [&] {
+        Throw(Path + ": more than " + std::to_string(MaxBytes) + " bytes", EFBIG);
+    };
+    if (static_cast<std::size_t>(Info.st_size) > MaxBytes)
+        TooBig();
+    // The size is read again as it goes: the file may grow meanwhile.
+    std::string Text;
+    std::vector<char> Buffer(64 * 1024);
+    while (true) {
+        const ssize_t Done = ::read(Fd, Buffer.data(), Buffer.size());
+        if (Done < 0 && errno == EINTR)
+            continue;
+        if (Done < 0)
+            Throw(Path);
+        if (Done == 0)
+            return Text;
+        Text.append(Buffer.data(), static_cast<std::size_t>(Done));
+        if (Text.size() > MaxBytes)
+            TooBig();
+    }
+}
+
+void WriteFileAtomically(const std::string& Path, std::string_view Contents) {
+    const std::size_t Slash = Path.rfind('/');
+    const std::string Dir = Slash == std::string::npos ? "."
+                            : Slash == 0               ? "/"
+                                                       : Path.substr(0, Slash);
+    const std::string Prefix =
+        "." + (Slash == std::string::npos ? Path : Path.substr(Slash + 1)) + ".";
+    if (Slash != std::string::npos && Slash != 0)
+        MakeFolders(Dir);
+    RemoveStrays(Dir, Prefix);
+
+    std::string Temporary = Dir + "/" + Prefix + "XXXXXX";
+    TFile File(::mkostemp(Temporary.data(), O_CLOEXEC));
+    if (File.Fd() < 0)
+        Throw(Path);
+    File.RemoveUnlessKept(Temporary);
+    // Held until the file is renamed or the process ends, so no other writer takes it for a
+    // stray.
+    while (::flock(File.Fd(), LOCK_EX) != 0)
+        if (errno != EINTR)
+            Throw(Path);
+    WriteAll(File.Fd(), Contents, Path);
+    Sync(File.Fd(), Path);
+    if (::rename(Temporary.c_str(), Path.c_str()) != 0)
+        Throw(Path);
+    File.Keep();
+    if (File.Close() != 0 && errno != EINTR)
+        Throw(Path);
+
+    int DirFd;
+    do
+        DirFd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (DirFd < 0 && errno == EINTR);
+    if (DirFd < 0)
+        Throw(Dir);
+    const TFile Folder(DirFd);
+    Sync(DirFd, Dir);
+}
+
+TStateWriter::TStateWriter(std::string Path) : FPath(std::move(Path)), FThread([this] { Run(); }) {}
+
+TStateWriter::~TStateWriter() {
+    {
+        const std::lock_guard Lock(FLock);
+        FStopping = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+}
+
+void TStateWriter::Write(std::string Contents) {
+    {
+        const std::lock_guard Lock(FLock);
+        FWaiting = std::move(Contents);
+    }
+    FChanged.notify_all();
+}
+
+void TStateWriter::Flush() {
+    std::unique_lock Lock(FLock);
+    FChanged.wait(Lock, [this] { return !FWaiting && !FWriting; });
+}
+
+void TStateWriter::Run() {
+    Background::NameThread("tunla-state");
+    std::unique_lock Lock(FLock);
+    while (true) {
+        FChanged.wait(Lock, [this] { return FWaiting || FStopping; });
+        if (!FWaiting)
+            return;
+        const std::string Contents = std::move(*FWaiting);
+        FWaiting.reset();
+        FWriting = true;
+        Lock.unlock();
+
+        std::string Failure;
+        try {
+            WriteFileAtomically(FPath, Contents);
+        } catch (const std::system_error& Error) {
+            Failure = Error.code().message();
+        } catch (const std::exception& Error) {
+            Failure = Error.what();
+        }
+        if (Failure.empty()) {
+            FWarned = false;
+        } else if (!FWarned) {
+            FWarned = true;
+            std::cerr << "tunla: cannot write the state file " + FPath + ": " + Failure + "\n";
+        }
+
+        Lock.lock();
+        FWriting = false;
+        FChanged.notify_all();
+    }
+}
