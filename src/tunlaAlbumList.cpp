@@ -3,7 +3,6 @@
 #include "platform/base/Exceptions.h"
 #include "platform/system/Memory.h"
 #include "tunlaPlayAlbum.h"
-#include "uAlbumCover.h"
 
 TfrmAlbumList* frmAlbumList = nullptr;
 
@@ -200,8 +199,7 @@ void TfrmAlbumList::LoadCovers() {
             TCoverButton* Tile = Cover(I);
             if (Tile->FImage->HasPicture())
                 continue;
-            Tile->FImage->LoadAsync(AlbumCoverDecoder(Tile->FAlbum->GetCoverSearch(),
-                                                      Tile->FAlbum->GetEmbeddedCover()));
+            Tile->FImage->LoadAsync(Tile->FAlbum->CoverDecoder(false));
             FLoading.push_back(I);
         }
     }

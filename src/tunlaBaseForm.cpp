@@ -10,8 +10,7 @@
 namespace {
 
 const char* const ReadingText = "Reading\xE2\x80\xA6";
-const char* const NotAnsweringText = "The music folder is not answering.";
-const char* const StillWaitingText = "The music folder is not answering. Still waiting\xE2\x80\xA6";
+const char* const StillWaitingText = " Still waiting\xE2\x80\xA6";
 
 } // namespace
 
@@ -46,8 +45,9 @@ TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
     FNotAnswering = new QTimer(this);
     FNotAnswering->setSingleShot(true);
     FNotAnswering->setInterval(NotAnsweringMs);
-    connect(FNotAnswering, &QTimer::timeout, this,
-            [this] { FReadNote->setText(QString::fromUtf8(StillWaitingText)); });
+    connect(FNotAnswering, &QTimer::timeout, this, [this] {
+        FReadNote->setText(FNotAnsweringText + QString::fromUtf8(StillWaitingText));
+    });
 }
 
 TfrmBase::~TfrmBase() {
@@ -57,6 +57,7 @@ TfrmBase::~TfrmBase() {
 void TfrmBase::ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<void()> Filled) {
     AbandonRead();
     FReadNote->hide();
+    FNotAnsweringText = QString::fromStdString(Folder->Library().Source().NotAnsweringText());
     // The job builds the answer only; the tree and the screen are touched where it runs.
     FReadTicket = Background::Run(
         this, [this, Folder, Place, Read = Folder->Reader(), Filled = std::move(Filled)] {
@@ -64,8 +65,10 @@ void TfrmBase::ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<voi
                 FReadTicket = 0;
                 FNotAnswering->stop();
                 Folder->Take(Listing);
-                if (Folder->Unreachable())
-                    ShowReadNote(QString::fromUtf8(NotAnsweringText), Place);
+                if (!Folder->Error().empty())
+                    ShowReadNote(QString::fromStdString(Folder->Error()), Place);
+                else if (Folder->Unreachable())
+                    ShowReadNote(FNotAnsweringText, Place);
                 else
                     FReadNote->hide();
                 Filled();

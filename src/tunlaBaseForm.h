@@ -62,7 +62,8 @@ protected:
     /// waits: a quiet line in Place says it reads (after NotAnsweringMs, that the music folder
     /// is not answering), the keys other than Back are kept for the list and handed to it once
     /// it is filled, and leaving the screen drops the answer. A newer read replaces an older
-    /// one. After the listing the line stays while the folder's server cannot be reached.
+    /// one. After the listing the line stays while the folder's server cannot be reached, or
+    /// says in its place what the folder's source said instead of listing it.
     void ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<void()> Filled);
     /// Drops the answer awaited and the keys kept for it.
     void AbandonRead();
@@ -82,5 +83,6 @@ private:
 
     QLabel* FReadNote;
     QTimer* FNotAnswering;
+    QString FNotAnsweringText; // of the source of the folder awaited
     Background::TTicket FReadTicket = 0;
 };

@@ -1,5 +1,7 @@
 #include "uMusicLib.h"
 
+#include "uAlbumCover.h"
+
 #include <sys/stat.h>
 #include <system_error>
 #include <utility>
@@ -43,17 +45,14 @@ void TDirectoryItem::Scan() {
 }
 
 std::function<TFolderRead()> TDirectoryItem::Reader() const {
-    return [Path = FPath] {
-        TFolderRead Read;
-        Read.Entries = ListFolder(Path, Read.Unreachable);
-        return Read;
-    };
+    return Library().Source().Reader(FPath, ListsSubFolders());
 }
 
 void TDirectoryItem::Take(const TFolderRead& Read) {
     FItems.Clear();
     MakeChildren(Read);
     FUnreachable = Read.Unreachable;
+    FError = Read.Error;
     FScanned = true;
 }
 
@@ -216,9 +215,62 @@ TAlbumCover TCoverSearch::Find() const {
     return Found;
 }
 
-TMusicLibrary::TMusicLibrary(std::string Path, TLibrarySettings Settings)
+std::optional<std::string> TLibrarySource::StreamOf(const std::string&) const {
+    return std::nullopt;
+}
+
+std::function<void()> TLibrarySource::PlayedTeller(const std::string&) const {
+    return {};
+}
+
+std::function<void()> TLibrarySource::ReadAhead(const std::string&) const {
+    return {};
+}
+
+std::string TLibrarySource::NotAnsweringText() const {
+    return "The music folder is not answering.";
+}
+
+TFolderSource::TFolderSource(std::shared_ptr<const TLibrarySettings> Settings)
+    : FSettings(std::move(Settings)) {}
+
+std::function<TFolderRead()> TFolderSource::Reader(const std::string& Path, bool SubFolders) const {
+    return [Path, SubFolders] {
+        TFolderRead Read;
+        Read.Entries = ListFolder(Path, Read.Unreachable);
+        if (SubFolders)
+            for (const TSearchRec& Entry : Read.Entries)
+                if (IsFolder(Entry))
+                    Read.Folders.emplace_back(
+                        Entry.Name, ListFolder(JoinPath(Path, Entry.Name), Read.Unreachable));
+        return Read;
+    };
+}
+
+PictureLoader::TDecode TFolderSource::CoverDecoder(const TAlbumItem& Album, bool Listed) const {
+    if (Listed)
+        return AlbumCoverDecoder(Album.GetCover(), FSettings, Album.GetEmbeddedCover());
+    return AlbumCoverDecoder(Album.GetCoverSearch(), Album.GetEmbeddedCover());
+}
+
+std::function<std::string()> TFolderSource::CoverFileFinder(const std::string& AlbumPath) const {
+    return [Search = TCoverSearch{AlbumPath, FSettings}] { return Search.Find().CoverFile; };
+}
+
+std::function<bool()> TFolderSource::SongChecker(const std::string& Path) const {
+    return [Path, Settings = FSettings] { return IsSongFile(Path, *Settings); };
+}
+
+TMusicLibrary::TMusicLibrary(std::string Path, TLibrarySettings Settings,
+                             std::unique_ptr<TLibrarySource> Source)
     : TDirectoryItem(std::move(Path)),
-      FSettings(std::make_shared<const TLibrarySettings>(std::move(Settings))) {}
+      FSettings(std::make_shared<const TLibrarySettings>(std::move(Settings))),
+      FSource(std::move(Source)) {
+    if (!FSource)
+        FSource = std::make_unique<TFolderSource>(FSettings);
+}
+
+TMusicLibrary::~TMusicLibrary() = default;
 
 TArtistItem* TMusicLibrary::GetItem(int Index) {
     return static_cast<TArtistItem*>(TDirectoryItem::GetItem(Index));
@@ -284,17 +336,12 @@ bool TAlbumItem::AcceptEntry(const TSearchRec& Entry) {
     return TDirectoryItem::AcceptEntry(Entry) && IsSong(Entry, GetSettings());
 }
 
-std::function<TFolderRead()> TAlbumItem::Reader() const {
-    return [Path = GetPath(), Settings = FArtist->FLibrary->SharedSettings()] {
-        TFolderRead Read;
-        Read.Entries = ListFolder(Path, Read.Unreachable);
-        if (Settings->DiscFolders)
-            for (const TSearchRec& Entry : Read.Entries)
-                if (IsFolder(Entry))
-                    Read.Folders.emplace_back(
-                        Entry.Name, ListFolder(JoinPath(Path, Entry.Name), Read.Unreachable));
-        return Read;
-    };
+bool TAlbumItem::ListsSubFolders() const {
+    return GetSettings().DiscFolders;
+}
+
+PictureLoader::TDecode TAlbumItem::CoverDecoder(bool Listed) const {
+    return Library().Source().CoverDecoder(*this, Listed);
 }
 
 void TAlbumItem::MakeChildren(const TFolderRead& Read) {

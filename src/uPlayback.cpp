@@ -1,7 +1,6 @@
 #include "uPlayback.h"
 
 #include "platform/system/Background.h"
-#include "uAlbumCover.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -101,11 +100,11 @@ const std::string& TPlayback::ArtFileOf(const std::string& AlbumPath) const {
         FArtLate = false;
         Background::Cancel(FArtTicket);
         auto* Self = const_cast<TPlayback*>(this);
-        FArtTicket = Background::Run(
-            Self, [Self, Search = TCoverSearch{FArtFor, FLibrary->SharedSettings()}] {
-                const TAlbumCover Found = Search.Find();
-                const QFileInfo Cover(QFile::decodeName(Found.CoverFile.c_str()));
-                const std::string File = !Found.CoverFile.empty() && Cover.isFile()
+        FArtTicket =
+            Background::Run(Self, [Self, Find = FLibrary->Source().CoverFileFinder(FArtFor)] {
+                const std::string Found = Find();
+                const QFileInfo Cover(QFile::decodeName(Found.c_str()));
+                const std::string File = !Found.empty() && Cover.isFile()
                                              ? Cover.absoluteFilePath().toStdString()
                                              : std::string();
                 return Background::TAnswer([Self, File] {
@@ -470,9 +469,9 @@ void TPlayback::LoadState(const std::string& Path) {
         Offer(false);
         return;
     }
-    FResumeTicket = Background::Run(
-        this, [Offer, Song = State.SongFile, Settings = FLibrary->SharedSettings()] {
-            const bool There = IsSongFile(Song, *Settings);
+    FResumeTicket =
+        Background::Run(this, [Offer, Check = FLibrary->Source().SongChecker(State.SongFile)] {
+            const bool There = Check();
             return Background::TAnswer([Offer, There] { Offer(There); });
         });
     Background::Finish(FResumeTicket, ResumeGraceMs);
