@@ -90,6 +90,8 @@ bool SameIgnoringCase(const std::string& A, const std::string& B) {
     return true;
 }
 
+} // namespace
+
 bool IsSongName(const std::string& Name, const TLibrarySettings& Settings) {
     const auto Dot = Name.rfind('.');
     if (Dot == std::string::npos)
@@ -100,6 +102,8 @@ bool IsSongName(const std::string& Name, const TLibrarySettings& Settings) {
             return true;
     return false;
 }
+
+namespace {
 
 bool IsSong(const TSearchRec& Entry, const TLibrarySettings& Settings) {
     return !IsFolder(Entry) && IsSongName(Entry.Name, Settings);

@@ -281,6 +281,8 @@ TSongNames SongNamesOf(const std::string& FileName);
 /// The same for a song of the library at Root, where a song may lie in a disc folder: then
 /// the album is the disc's folder's folder, and the title says the disc as the song list does.
 TSongNames SongNamesOf(const std::string& FileName, const std::string& Root);
+/// Whether a file of that name is a song: its extension is one of the song types, in any case.
+bool IsSongName(const std::string& Name, const TLibrarySettings& Settings);
 /// Whether a path names a song file of a library with these settings as it lies now: a regular
 /// file (after following links) whose extension is one of the song types.
 bool IsSongFile(const std::string& Path, const TLibrarySettings& Settings);
