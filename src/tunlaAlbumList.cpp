@@ -55,6 +55,7 @@ TfrmAlbumList::TfrmAlbumList(QWidget* Parent) : TfrmBase(Parent) {
 }
 
 void TfrmAlbumList::FormDestroy(QObject*) {
+    Background::Cancel(std::exchange(FAheadTicket, 0));
     DropCovers();
     FLoading.clear();
     FDecoded.clear();
@@ -163,8 +164,19 @@ void TfrmAlbumList::HideAllCovers() {
 }
 
 void TfrmAlbumList::CoverSelect(QObject* Sender) {
-    lAlbumName->setText(
-        FitToLines(lAlbumName, DisplayName(static_cast<TCoverButton*>(Sender)->FAlbum->FName)));
+    auto* Tile = static_cast<TCoverButton*>(Sender);
+    lAlbumName->setText(FitToLines(lAlbumName, DisplayName(Tile->FAlbum->FName)));
+    // The album selected may be opened next: a source that gains by it reads it now.
+    if (!Tile->Selected())
+        return;
+    if (std::function<void()> Ahead =
+            Tile->FAlbum->Library().Source().ReadAhead(Tile->FAlbum->GetPath())) {
+        Background::Cancel(FAheadTicket);
+        FAheadTicket = Background::Run(this, [Ahead = std::move(Ahead)] {
+            Ahead();
+            return Background::TAnswer();
+        });
+    }
 }
 
 void TfrmAlbumList::CoverButtonPress(QObject* Sender) {

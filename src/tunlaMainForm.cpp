@@ -1,11 +1,13 @@
 #include "tunlaMainForm.h"
 
 #include "platform/pictures/Picture.h"
+#include "platform/system/ConfigFile.h"
 #include "platform/system/Registry.h"
 #include "platform/toolkit/Application.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaPlayAlbum.h"
+#include "uServerLib.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <utility>
@@ -158,6 +161,41 @@ TLibrarySettings ReadLibrarySettings(const TRegistry& Registry) {
     return Settings;
 }
 
+std::string ReadText(const TRegistry& Registry, const std::string& Name) {
+    if (!Registry.ValueExists(Name))
+        return {};
+    try {
+        return Registry.ReadString(Name);
+    } catch (const std::exception&) {
+        WarnDefault(Registry, Name, "is not text", "nothing");
+        return {};
+    }
+}
+
+/// The music server the settings name; nothing without "ServerUrl", or with it empty.
+std::optional<TSubsonicAccount> ReadServer(const TRegistry& Registry) {
+    TSubsonicAccount Account{ReadText(Registry, "ServerUrl"), ReadText(Registry, "ServerUser"),
+                             ReadText(Registry, "ServerPassword"),
+                             ReadText(Registry, "ServerApiKey")};
+    if (Account.Url.empty())
+        return std::nullopt;
+    const std::string File = Registry.FileName().value_or("settings");
+    // The artist list says so too, where the television's owner looks.
+    if (!IsServerAddress(Account.Url))
+        std::cerr << "tunla: " << File << ": \"ServerUrl\" is not an http:// or https:// address\n";
+    // As ssh does for a key: said, not refused. Only the file's name is said.
+    if (!Account.Password.empty() || !Account.ApiKey.empty())
+        if (const std::optional<unsigned> Mode = ReadableByOthers(File)) {
+            char Octal[8];
+            std::snprintf(Octal, sizeof Octal, "%04o", *Mode);
+            std::cerr << "tunla: " << File << ": it holds the music server's "
+                      << (Account.ApiKey.empty() ? "password" : "API key")
+                      << ", yet every user may read it (permissions " << Octal
+                      << "); chmod o-r it\n";
+        }
+    return Account;
+}
+
 } // namespace
 
 void TfrmTunlaMainForm::FormCreate(QObject*) {
@@ -166,8 +204,15 @@ void TfrmTunlaMainForm::FormCreate(QObject*) {
     // Read access only: a user who may not write the machine's settings still gets them.
     int SaverSeconds = TScreenSaver::DefaultSeconds;
     if (Registry.OpenKeyReadOnly("Software\\Tunla\\")) {
-        FLibrary = std::make_unique<TMusicLibrary>(ReadMusicRoot(Registry, Error),
-                                                   ReadLibrarySettings(Registry));
+        TLibrarySettings Settings = ReadLibrarySettings(Registry);
+        if (std::optional<TSubsonicAccount> Server = ReadServer(Registry)) {
+            std::string Root = TServerSource::RootOf(Server->Url);
+            FLibrary = std::make_unique<TMusicLibrary>(
+                std::move(Root), Settings,
+                std::make_unique<TServerSource>(std::move(*Server), Settings));
+        } else
+            FLibrary = std::make_unique<TMusicLibrary>(ReadMusicRoot(Registry, Error),
+                                                       std::move(Settings));
         ReadSeconds(Registry, "ScreenSaverSeconds", SaverSeconds);
     } else
         FLibrary = std::make_unique<TMusicLibrary>(".");

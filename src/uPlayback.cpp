@@ -18,6 +18,8 @@ constexpr double PreviousWithinSeconds = 3;
 // While a song plays on, its position is written at most this often: a TV box's flash card
 // should not be written every second.
 constexpr std::int64_t PositionWriteMs = 5000;
+// A song counts as played once half of it has been heard, or this much.
+constexpr double PlayedAfterSeconds = 240;
 // A state file is a few paths long; anything much larger is not one.
 constexpr std::size_t MaxStateBytes = 64 * 1024;
 
@@ -59,6 +61,7 @@ TPlayback::TPlayback(QObject* Parent) : QObject(Parent) {}
 TPlayback::~TPlayback() {
     Background::Cancel(FArtTicket);
     Background::Cancel(FResumeTicket);
+    Background::Cancel(FPlayedTicket);
     FMpris.reset();
 }
 
@@ -67,6 +70,10 @@ void TPlayback::SetPlayer(TMediaPlayer* Player, TPlaybackScreens* Screens) {
     FScreens = Screens;
     FPlayer->OnPlayStateChange = TEvent<int, int>(this, &TPlayback::PlayerPlayStateChange);
     FPlayer->OnPlayError = TEvent<const std::string&>(this, &TPlayback::PlayerPlayError);
+    // A song of a music server is its stream; the player opens no other address.
+    FPlayer->SetStreamLocator([this](const std::string& Name) -> std::optional<std::string> {
+        return FLibrary ? FLibrary->Source().StreamOf(Name) : std::nullopt;
+    });
     connect(FPlayer, &TMediaPlayer::Changed, this, &TPlayback::PlayerChanged);
     connect(FPlayer, &TMediaPlayer::Seeked, this, [this](double Seconds) {
         if (FMpris)
@@ -163,7 +170,32 @@ TNowPlaying TPlayback::NowPlaying() const {
     return Now;
 }
 
+void TPlayback::TellPlayed(bool Ended) {
+    // At its end the player holds no file any more, yet still names the one that ended.
+    if (!FLibrary || !(Ended || (FPlayer->HasFile() && FPlayer->Sounding())))
+        return;
+    // Each time a song plays it counts once, when half of it or 4 minutes have been heard.
+    if (FPlayedFile != FPlayer->FileCount()) {
+        FPlayedFile = FPlayer->FileCount();
+        FPlayedTold = false;
+    }
+    const double Length = FPlayer->Duration();
+    // A song that played to its end was heard, however short its last second was.
+    if (FPlayedTold || (!Ended && (Length <= 0 || FPlayer->PositionSeconds() <
+                                                      std::min(Length / 2, PlayedAfterSeconds))))
+        return;
+    FPlayedTold = true;
+    if (std::function<void()> Tell = FLibrary->Source().PlayedTeller(FPlayer->FileName())) {
+        Background::Cancel(FPlayedTicket);
+        FPlayedTicket = Background::Run(this, [Tell = std::move(Tell)] {
+            Tell();
+            return Background::TAnswer();
+        });
+    }
+}
+
 void TPlayback::PlayerChanged() {
+    TellPlayed(false);
     // Volume keys pressed while the player was starting act once it runs.
     if (FPlayer->Started())
         for (const auto& [Delta, ToggleMute] : std::exchange(FVolumeKeys, {}))
@@ -378,6 +410,8 @@ void TPlayback::ChangeVolume(int Delta, bool ToggleMute) {
 }
 
 void TPlayback::PlayerPlayStateChange(QObject*, int OldState, int NewState) {
+    if (OldState == 2 && NewState == 0)
+        TellPlayed(true);
     if (OldState == 2 && NewState == 0 && OnTrackFinished)
         OnTrackFinished(FPlayer);
 }

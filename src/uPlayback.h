@@ -118,6 +118,8 @@ public:
 
 private:
     void PlayerChanged();
+    /// Tells the library's source of a song heard for half its length or 4 minutes, or Ended.
+    void TellPlayed(bool Ended);
     void ChangeVolume(int Delta, bool ToggleMute);
     void Resume();
     void ModesChanged();
@@ -156,6 +158,9 @@ private:
     mutable std::uint64_t FArtTicket = 0;  // its look-up, while it runs
     mutable bool FArtLate = false;         // the look-up outlasted ArtGraceMs
     std::uint64_t FResumeTicket = 0; // the look-up of the song of the state file, while it runs
+    std::uint64_t FPlayedTicket = 0; // the telling of a song heard, while it runs
+    std::uint64_t FPlayedFile = 0;   // the player's file count of the song last looked at
+    bool FPlayedTold = false;        // whether it has been told as heard
     std::vector<std::pair<int, bool>> FVolumeKeys; // pressed before the player ran
     bool FMprisUpdatePosted = false;
 };

@@ -253,7 +253,7 @@ void WriteJpeg(const std::string& Path, int Width, int Height, QRgb Color, TJpeg
     std::fclose(File);
 }
 
-std::string MakeSong(const std::string& Path, double Seconds) {
+std::string MakeSong(const std::string& Path, double Seconds, const std::string& Title) {
     // The encoder each kind of song file is made with; an unknown extension gets MP3.
     const struct {
         const char* Extension;
@@ -283,6 +283,8 @@ std::string MakeSong(const std::string& Path, double Seconds) {
         "-f",       "lavfi",     "-i",    QString("sine=frequency=440:duration=%1").arg(Seconds),
         "-ac",      "1",         "-ar",   Tmp.endsWith(".opus") ? "48000" : "44100"};
     Args << Kind->Codec;
+    if (!Title.empty())
+        Args << "-metadata" << QString::fromStdString("title=" + Title);
     Args << Tmp;
     if (QProcess::execute("ffmpeg", Args) != 0)
         throw std::runtime_error("ffmpeg failed for " + Path);

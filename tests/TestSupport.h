@@ -81,8 +81,8 @@ std::string WithExifOrientation(const std::string& Jpeg, int Orientation, bool B
 
 /// Makes a song with ffmpeg: a sine tone of Seconds, its format from the name's extension
 /// (".mp3", ".wma", ".flac", ".ogg", ".oga", ".opus", ".m4a", any case; MP3 for any other).
-/// Returns its full path.
-std::string MakeSong(const std::string& Path, double Seconds);
+/// With a Title, its tag says so. Returns its full path.
+std::string MakeSong(const std::string& Path, double Seconds, const std::string& Title = {});
 
 /// A picture file to put in a song, and whether it is marked as the front cover.
 struct TSongPicture {

@@ -285,3 +285,64 @@ TEST_F(ArtistListTest, ScrollBarIsDarkLikeTheList) {
     EXPECT_EQ(Bar->value(), Bar->maximum());
     EXPECT_NE(Shown().pixel(Near), Top.pixel(Near));
 }
+
+namespace {
+
+// The artist list of a music server that goes wrong: one line in the list's place, an empty
+// list whose keys do nothing, and nothing shown of the password.
+class ServerArtistListTest : public ArtistListTest {
+protected:
+    void StartOn(const std::string& Url) {
+        Screens.reset();
+        Screens = std::make_unique<TScreens>(std::optional<std::string>(
+            ServerSettingsFor(Url, THostileServer::HostileUser, THostileServer::HostilePassword)));
+    }
+    static QString Note() {
+        QLabel* Line = frmArtistList->GetReadNote();
+        return Line->isVisible() ? Line->text() : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(ServerArtistListTest, AServersTroubleIsOneLineOverAnEmptyList) {
+    THostileServer Plain, Secure({}, {}, true);
+    ASSERT_TRUE(Plain.Started() && Secure.Started());
+    const std::pair<std::string, QString> Cases[] = {
+        {Plain.Url("error40"), "The music server refused the user name or password."},
+        {Plain.Url("html"),
+         QString::fromStdString("No Subsonic music server answers at " + Plain.Url("html") + ".")},
+        {Secure.Url("ok"), "The music server's certificate is not trusted: "},
+    };
+    for (const auto& [Url, Said] : Cases) {
+        SCOPED_TRACE(Url);
+        StartOn(Url);
+        OpenArtistList();
+        ASSERT_TRUE(WaitFor([] { return !frmArtistList->Waiting(); }));
+        EXPECT_TRUE(Note().startsWith(Said)) << Note().toStdString();
+        EXPECT_EQ(List()->Count(), 0);
+        Press(Qt::Key_Down);
+        Press(Qt::Key_Return);
+        QTest::qWait(50);
+        EXPECT_FALSE(frmAlbumList->isVisible());
+        Escape(frmTunlaMainForm);
+    }
+    EXPECT_TRUE(Secure.Requests().empty());
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// A server that does not answer is waited for as a file server is: Reading..., then that it is
+// not answering, and Back leaves at once.
+TEST_F(ServerArtistListTest, AServerThatDoesNotAnswerIsWaitedForAsAShareIs) {
+    THostileServer Server;
+    ASSERT_TRUE(Server.Started());
+    StartOn(Server.Url("silent"));
+    OpenArtistList();
+    EXPECT_TRUE(frmArtistList->Waiting());
+    EXPECT_EQ(Note(), QString::fromUtf8("Reading\xE2\x80\xA6"));
+    ASSERT_TRUE(WaitFor([] { return Note().startsWith("The music server is not answering."); },
+                        TfrmBase::NotAnsweringMs + 2000));
+    EXPECT_TRUE(Note().endsWith(QString::fromUtf8("Still waiting\xE2\x80\xA6")));
+    Escape(frmTunlaMainForm);
+    EXPECT_FALSE(frmArtistList->isVisible());
+}

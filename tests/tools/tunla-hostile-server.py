@@ -157,6 +157,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.send(200, error(70, "Directory not found"))
             return self.send(200, answer({"directory": {"id": query["id"], "child": children}}))
         if method == "getCoverArt":
+            if not COVER:
+                return self.send(200, error(70, "Cover art not found"))
             if self.headers.get("If-None-Match") == ETAG:
                 self.send_response(304)
                 self.send_header("ETag", ETAG)
