@@ -2,7 +2,8 @@
 # The gap heard between the songs of an album, in real time: a private PulseAudio server with a
 # null sink, its monitor recorded while the real program plays an album of five songs cut from
 # one sine (driven by keys under Xvfb), and again while a bare libmpv plays the same files as one
-# playlist. MP3 (LAME header, so the decoder trims its delay and padding), WMA and FLAC albums.
+# playlist. MP3 (LAME header, so the decoder trims its delay and padding), WMA and FLAC albums,
+# and the MP3 album from a music server (Debian's supysonic) as streams.
 #
 #   bash bench/heard-gap.sh BUILD_DIR
 #
@@ -36,6 +37,13 @@ for Ext in mp3 wma flac; do
     play_program $Ext
     Figure[tunla-$Ext]=$(analyse "Tunla, $Ext" "$E2E_TMP/tunla-$Ext.raw") || fail "no figure"
 done
+# The MP3 album again, from a music server (Debian's supysonic), as streams.
+command -v supysonic-server >/dev/null || fail "supysonic is missing (scripts/deps installs it)"
+start_supysonic "$E2E_TMP/music-mp3"
+play_server_playlist
+Figure[mpv-server]=$(analyse "mpv playlist, server" "$E2E_TMP/mpv-server.raw") || fail "no figure"
+play_server_program
+Figure[tunla-server]=$(analyse "Tunla, server" "$E2E_TMP/tunla-server.raw") || fail "no figure"
 # Each program's first song is the first it plays, from a stream its audio output opens anew.
 Figure[start-mpv]=$(analyse "mpv playlist" "$E2E_TMP/mpv-mp3.raw" start)
 Figure[start-tunla]=$(analyse "Tunla" "$E2E_TMP/tunla-mp3.raw" start)
@@ -49,5 +57,7 @@ echo "song-gap-heard-wma-ms: ${Figure[tunla-wma]}"
 echo "song-gap-heard-wma-mpv-playlist-ms: ${Figure[mpv-wma]}"
 echo "song-gap-heard-flac-ms: ${Figure[tunla-flac]}"
 echo "song-gap-heard-flac-mpv-playlist-ms: ${Figure[mpv-flac]}"
+echo "server-song-gap-heard-ms: ${Figure[tunla-server]}"
+echo "server-song-gap-heard-mpv-playlist-ms: ${Figure[mpv-server]}"
 echo "first-song-heard-ms-lost: ${Figure[start-tunla]}"
 echo "first-song-heard-mpv-playlist-ms-lost: ${Figure[start-mpv]}"

@@ -33,3 +33,20 @@ awk -v G="$Worst" 'BEGIN { exit !(G != "" && G <= 2) }' ||
     fail "a $Worst ms break between songs: $(cat "$E2E_TMP/analysis.log")"
 check_log
 echo "heard: ok (first song short by $Lost ms, worst boundary $Worst ms)"
+
+# The same album from a music server, as streams read ahead one into the next.
+if ! command -v supysonic-server >/dev/null; then
+    echo "heard: the server's album is not tried (supysonic is missing)"
+    exit 0
+fi
+start_supysonic "$E2E_TMP/music-mp3"
+play_server_program
+Figures=$("$Build/tunla-bench-heard-gap" --rate $Rate --frequency $Frequency \
+    --song-samples "$(IFS=,; echo "${SongSamples[*]}")" --name gap \
+    "$E2E_TMP/tunla-server.raw" 2>"$E2E_TMP/analysis.log") ||
+    fail "the server's album: $(cat "$E2E_TMP/analysis.log"); $(tail -n 20 "$E2E_TMP/program.log")"
+Worst=$(sed -n 's/^gap: //p' <<<"$Figures")
+awk -v G="$Worst" 'BEGIN { exit !(G != "" && G <= 2) }' ||
+    fail "a $Worst ms break between the server's songs: $(cat "$E2E_TMP/analysis.log")"
+check_log
+echo "heard: the server's album ok (worst boundary $Worst ms)"
