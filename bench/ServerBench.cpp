@@ -1,8 +1,7 @@
 #include "ServerBench.h"
 
-#include "BareMpv.h"
 #include "BenchSupport.h"
-#include "HeardWatch.h"
+#include "PlayStartHeardBench.h"
 #include "TestSupport.h"
 
 #include "platform/network/SubsonicClient.h"
@@ -16,9 +15,8 @@
 #include <cstdio>
 #include <future>
 #include <memory>
-#include <mpv/client.h>
-#include <stdexcept>
 #include <sched.h>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
@@ -26,16 +24,10 @@ namespace {
 
 constexpr int Albums = 1000;
 constexpr int CoverSide = 1000;
-constexpr int HeardTimeoutMs = 5000;
-constexpr double OtherPlaysMs = 300;
 
 void Require(bool Ok, const std::string& What) {
     if (!Ok)
         throw std::runtime_error("server: " + What);
-}
-
-TMediaPlayer* Player() {
-    return frmTunlaMainForm->GetPlayer();
 }
 
 /// While it lives, what the calling thread starts runs on the cores the benchmark is not pinned
@@ -76,11 +68,11 @@ std::unique_ptr<TSupysonic> StartServer(const std::string& Music) {
 }
 
 std::unique_ptr<TMusicLibrary> ServerLibrary(const TSupysonic& Server, const std::string& Covers) {
-    const TSubsonicAccount Account{Server.Url(), TSupysonic::SupysonicUser,
-                                   TSupysonic::SupysonicPassword, {}};
-    return std::make_unique<TMusicLibrary>(TServerSource::RootOf(Server.Url()), TLibrarySettings{},
-                                           std::make_unique<TServerSource>(Account,
-                                                                           TLibrarySettings{}, Covers));
+    const TSubsonicAccount Account{
+        Server.Url(), TSupysonic::SupysonicUser, TSupysonic::SupysonicPassword, {}};
+    return std::make_unique<TMusicLibrary>(
+        TServerSource::RootOf(Server.Url()), TLibrarySettings{},
+        std::make_unique<TServerSource>(Account, TLibrarySettings{}, Covers));
 }
 
 // A folder's listing made on a worker, as the screens have it made, and taken by the tree.
@@ -122,7 +114,8 @@ struct TGridData {
 
     TGridData() {
         const std::string Song = MakeSong(Dir.At("song.mp3"), 0.1);
-        const std::string Cover = Dir.WriteFile("cover.jpg", CoverJpegBytes(CoverSide, CoverSide, 3));
+        const std::string Cover =
+            Dir.WriteFile("cover.jpg", CoverJpegBytes(CoverSide, CoverSide, 3));
         for (int I = 0; I < Albums; ++I) {
             const std::string Album = Dir.MakeDir("music/Many/Album " + std::to_string(I + 1));
             Require(::link(Cover.c_str(), (Album + "/Folder.jpg").c_str()) == 0, "cannot link");
@@ -156,8 +149,8 @@ void ServerGridBench() {
     }
     // What the server itself takes to list the artist, asked by a client of its own.
     std::vector<double> ListingMs;
-    TSubsonicClient Client({Data.Server->Url(), TSupysonic::SupysonicUser,
-                            TSupysonic::SupysonicPassword, {}});
+    TSubsonicClient Client(
+        {Data.Server->Url(), TSupysonic::SupysonicUser, TSupysonic::SupysonicPassword, {}});
     std::async(std::launch::async, [&] {
         const std::string Artist = Client.Indexes().Entries.at(0).Id;
         for (int Rep = 0; Rep < 3; ++Rep) {
@@ -208,8 +201,8 @@ struct TPlayData {
         Library = ServerLibrary(*Server, Covers.Path());
         ListAway(*Library);
         // The songs' ids, from the server itself.
-        TSubsonicClient Client({Server->Url(), TSupysonic::SupysonicUser,
-                                TSupysonic::SupysonicPassword, {}});
+        TSubsonicClient Client(
+            {Server->Url(), TSupysonic::SupysonicUser, TSupysonic::SupysonicPassword, {}});
         std::async(std::launch::async, [&] {
             const std::string Artist = Client.Indexes().Entries.at(0).Id;
             const std::vector<TSubsonicEntry> Albums = Client.Directory(Artist);
@@ -224,105 +217,18 @@ struct TPlayData {
     }
 };
 
-void WaitProgramIdle() {
-    Require(WaitUntil([] { return Player()->PlayState() == TMediaPlayer::psStopped; }, 5000),
-            "the program's song did not end");
-    (void)Player()->MpvProperty("idle-active");
-}
-
-void WaitBareIdle(TBareMpv& Bare) {
-    Require(Bare.WaitForEvent(MPV_EVENT_END_FILE, 5000, MPV_END_FILE_REASON_EOF) >= 0,
-            "bare mpv did not play its song to the end");
-    Bare.Sync();
-}
-
-void SelectTile(int Index) {
-    Require(WaitActive(frmAlbumList), "the album grid is not active");
-    for (int Tries = 0; Tries < 4 && QApplication::focusWidget() != frmAlbumList->Cover(Index);
-         ++Tries)
-        Press(Index == 0 ? Qt::Key_Left : Qt::Key_Right);
-    Require(QApplication::focusWidget() == frmAlbumList->Cover(Index), "the tile is not selected");
-}
-
-double ProgramPlays(THeardWatch& Ear, int Index, const std::string& Path) {
-    SelectTile(Index);
-    Ear.Watch(Path, HeardTimeoutMs, true);
-    const double Key = NowMs();
-    Press(Qt::Key_Return);
-    Require(WaitUntil([&] { return Ear.Done(); }, HeardTimeoutMs + 1000) && Ear.Heard() >= 0,
-            "the program's song was not heard (the player has " + Player()->FileName() + ", " +
-                std::to_string(Player()->PlayState()) + "; watched for " + Path + ")");
-    Require(WaitActive(frmPlayAlbum), "the album screen is not active");
-    Press(Qt::Key_Escape);
-    return Ear.Heard() - Key;
-}
-
-double BarePlays(TBareMpv& Bare, THeardWatch& Ear, const std::string& Path,
-                 const std::string& Url) {
-    Ear.Watch(Path, HeardTimeoutMs, true);
-    const double Start = NowMs();
-    Bare.LoadFile(Url, "replace");
-    const double Heard = Ear.Heard();
-    Require(Heard >= 0, "bare mpv's song was not heard");
-    return Heard - Start;
-}
-
 void ServerPlayStartBench() {
     if (!BenchSelected("server-play-start"))
         return;
     static const TPlayData Data;
-    Require(WaitUntil([] { return Player()->MpvHandle() != nullptr; }, 10000),
-            "the program's player did not start");
-    THeardWatch ProgramEar(Player()->MpvHandle());
-    TBareMpv Bare;
-    THeardWatch BareEar(Bare.Handle());
-    WaitProgramIdle();
     // Playback plays the songs of its library: the server's, for this while.
     frmTunlaMainForm->GetPlayback()->SetLibrary(Data.Library.get());
     frmAlbumList->Show();
     frmAlbumList->SetArtist(Data.Library->GetItem(0));
     Require(WaitUntil(PageShown, 30000), "the grid did not come up");
-
-    const auto ProgramIdle = [&] {
-        const double Ms = ProgramPlays(ProgramEar, 0, Data.TimedPath);
-        WaitProgramIdle();
-        return Ms;
-    };
-    const auto BareIdle = [&] {
-        const double Ms = BarePlays(Bare, BareEar, Data.TimedPath, Data.TimedUrl);
-        WaitBareIdle(Bare);
-        return Ms;
-    };
-    const auto ProgramSwitching = [&] {
-        (void)ProgramPlays(ProgramEar, 1, Data.OtherPath);
-        (void)WaitUntil([] { return false; }, static_cast<int>(OtherPlaysMs));
-        const double Ms = ProgramPlays(ProgramEar, 0, Data.TimedPath);
-        WaitProgramIdle();
-        return Ms;
-    };
-    const auto BareSwitching = [&] {
-        (void)BarePlays(Bare, BareEar, Data.OtherPath, Data.OtherUrl);
-        std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(OtherPlaysMs)));
-        const double Ms = BarePlays(Bare, BareEar, Data.TimedPath, Data.TimedUrl);
-        WaitBareIdle(Bare);
-        return Ms;
-    };
-    const std::function<double()> Runs[] = {ProgramIdle, BareIdle, ProgramSwitching, BareSwitching};
-    std::vector<double> Samples[4];
-    for (int Rep = 0; Rep < 16; ++Rep)
-        for (int K = 0; K < 4; ++K) {
-            const int Which = (K + Rep) % 4;
-            const double Ms = Runs[Which]();
-            if (Rep > 0) // warm-up: the albums' lists, the album screen's window
-                Samples[Which].push_back(Ms);
-        }
-    for (int K = 0; K < 4; ++K) {
-        std::sort(Samples[K].begin(), Samples[K].end());
-        std::fprintf(stderr, "server heard start, %s:", K % 2 ? "bare mpv" : "program");
-        for (const double Ms : Samples[K])
-            std::fprintf(stderr, " %.1f", Ms);
-        std::fprintf(stderr, "\n");
-    }
+    const THeardStart Heard =
+        MeasureHeardStart("server heard start", {Data.TimedPath, Data.TimedUrl, true},
+                          {Data.OtherPath, Data.OtherUrl, true}, 16);
     frmAlbumList->Unbind();
     frmPlayAlbum->Unbind();
     frmTunlaMainForm->GetPlayback()->SetLibrary(frmTunlaMainForm->FLibrary.get());
@@ -330,10 +236,10 @@ void ServerPlayStartBench() {
                  "server heard start: Enter on a tile to the first audio out %.2f ms from idle, "
                  "%.2f ms while another album plays; bare mpv loadfile of the same address "
                  "%.2f ms and %.2f ms\n",
-                 Median(Samples[0]), Median(Samples[2]), Median(Samples[1]), Median(Samples[3]));
-    PrintFigure("server-play-start-heard-vs-mpv", Median(Samples[0]) / Median(Samples[1]));
+                 Heard.ProgramIdle, Heard.ProgramSwitching, Heard.BareIdle, Heard.BareSwitching);
+    PrintFigure("server-play-start-heard-vs-mpv", Heard.ProgramIdle / Heard.BareIdle);
     PrintFigure("server-play-start-heard-vs-mpv-while-playing",
-                Median(Samples[2]) / Median(Samples[3]));
+                Heard.ProgramSwitching / Heard.BareSwitching);
 }
 
 } // namespace
