@@ -186,10 +186,13 @@ private:
         MakeNamesUnique(Listed);
         std::vector<TSearchRec> Records;
         Records.reserve(Listed.size());
-        std::lock_guard Lock(FMutex);
-        for (const TSubsonicEntry& Entry : Listed) {
-            Records.push_back({Entry.Name, Entry.IsDir ? faDirectory : 0});
-            FKnown[JoinPath(Path, Entry.Name)] = {Entry.Id, Entry.CoverArt, Entry.IsDir};
+        {
+            // Briefly: the user-interface thread asks what a song's path is when it plays one.
+            std::lock_guard Lock(FMutex);
+            for (const TSubsonicEntry& Entry : Listed) {
+                Records.push_back({Entry.Name, Entry.IsDir ? faDirectory : 0});
+                FKnown[JoinPath(Path, Entry.Name)] = {Entry.Id, Entry.CoverArt, Entry.IsDir};
+            }
         }
         SortByFileManagerOrder(Records);
         return Records;

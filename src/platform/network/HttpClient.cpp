@@ -16,11 +16,11 @@ namespace {
 
 constexpr int MaxRedirects = 5;
 
-// One for each worker thread, for as long as the thread lives: its connections to the server are
-// kept open from one request to the next. Never destroyed, as the workers are never joined.
+// One for each thread that asks, for as long as the thread lives (the program's workers are
+// never joined): its connections to the server are kept open from one request to the next.
 QNetworkAccessManager& Manager() {
-    thread_local QNetworkAccessManager* Instance = [] {
-        auto* Made = new QNetworkAccessManager;
+    thread_local const std::unique_ptr<QNetworkAccessManager> Instance = [] {
+        auto Made = std::make_unique<QNetworkAccessManager>();
         // Redirects are checked here, one by one.
         Made->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         return Made;
