@@ -214,7 +214,29 @@ void TPlayback::ModesChanged() {
     PlayerChanged();
 }
 
+bool TPlayback::Opening() const {
+    return FPlayer->HasFile() && !FPlayer->Sounding();
+}
+
 TMprisState TPlayback::MprisState() const {
+    TMprisState State = TrackState();
+    // A song is announced once it sounds: while one opens the desktop keeps what it was told
+    // last (nothing, the song before, what waits to be resumed), so that it never sees a song
+    // that cannot be played, nor a moment of "Stopped" between two songs. The volume and the
+    // modes are told as they are.
+    if (Opening()) {
+        TMprisState Held = FAnnounced;
+        Held.Volume = State.Volume;
+        Held.MaxVolume = State.MaxVolume;
+        Held.Shuffle = State.Shuffle;
+        Held.Loop = State.Loop;
+        return Held;
+    }
+    FAnnounced = State;
+    return State;
+}
+
+TMprisState TPlayback::TrackState() const {
     TMprisState State;
     // The volume is the player's with or without a song: the keys set it before one.
     State.Volume = FPlayer->Volume() / 100.0;
@@ -248,6 +270,8 @@ TMprisState TPlayback::MprisState() const {
 }
 
 std::int64_t TPlayback::MprisPositionUs() const {
+    if (Opening())
+        return FAnnounced.PositionUs;
     if (!FPlayer->HasFile() && FResume)
         return static_cast<std::int64_t>(FResume->Position * 1e6);
     // Never waits on the player: a client may ask for it as fast as the bus carries calls.

@@ -117,6 +117,10 @@ public:
     void MprisSetLoopStatus(TMprisState::TLoop Loop) override;
 
 private:
+    /// What plays now, as the desktop would be told it.
+    TMprisState TrackState() const;
+    /// A song is current that has not sounded yet.
+    bool Opening() const;
     void PlayerChanged();
     void ChangeVolume(int Delta, bool ToggleMute);
     void Resume();
@@ -158,4 +162,5 @@ private:
     std::uint64_t FResumeTicket = 0; // the look-up of the song of the state file, while it runs
     std::vector<std::pair<int, bool>> FVolumeKeys; // pressed before the player ran
     bool FMprisUpdatePosted = false;
+    mutable TMprisState FAnnounced; // what the desktop was last told of a song, once it sounded
 };

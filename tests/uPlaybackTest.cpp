@@ -163,6 +163,35 @@ TEST_F(PlaybackTest, ModesShowBesideTheTimeOnTheStripAndOnTheBus) {
     EXPECT_EQ(Strip.Repeat, TRepeat::Album);
 }
 
+// The desktop is told of a song once it sounds: never of one that cannot be played, and never
+// of "Stopped" while the next song opens after a song that played.
+TEST_F(PlaybackTest, TheDesktopHearsOfASongOnceItSounds) {
+    const std::string Album = FMusic.MakeDir("Artist/Album");
+    MakeSilentSong(Album + "/Song 0.flac");
+    for (const char* Name : {"/Song 1.mp3", "/Song 2.mp3"})
+        QFile::copy(QString::fromStdString(*Song), QString::fromStdString(Album + Name));
+    FScreens = std::make_unique<TScreens>(
+        SettingsFor(FMusic.Path()) + "\"SongTypes\"=\"mp3;flac\"\n", "ao=null\n", FState.Path());
+    std::vector<TMprisState> Told;
+    QObject::connect(Player(), &TMediaPlayer::Changed,
+                     [&] { Told.push_back(Playback().MprisState()); });
+    Open();
+    ASSERT_TRUE(WaitFor([this] { return Player()->Sounding() && PlayingRow() == 1; }));
+    Key(TMediaKey::Next);
+    ASSERT_TRUE(WaitFor([this] { return Player()->Sounding() && PlayingRow() == 2; }));
+    bool Played = false;
+    for (const TMprisState& State : Told) {
+        EXPECT_NE(State.Title, "Song 0");
+        if (State.Status == TMprisState::Playing && State.Title == "Song 1")
+            Played = true;
+        if (Played) {
+            EXPECT_EQ(State.Status, TMprisState::Playing);
+        }
+    }
+    EXPECT_TRUE(Played);
+    EXPECT_EQ(Told.back().Title, "Song 2");
+}
+
 TEST_F(PlaybackTest, AResumeWaitsPausedAndPlayPauseOpensItsAlbumOverTheScreenOnView) {
     OpenAlbum(3);
     Key(TMediaKey::Next);

@@ -172,7 +172,8 @@ enum TObserved : std::uint64_t {
     obPause,
     obVolume,
     obVolumeMax,
-    obMute
+    obMute,
+    obAudioPts
 };
 
 } // namespace
@@ -274,6 +275,9 @@ void TMediaPlayer::Adopt(mpv_handle* Handle) {
     Api.ObserveProperty(FMpv, obVolume, "volume", MPV_FORMAT_DOUBLE);
     Api.ObserveProperty(FMpv, obVolumeMax, "volume-max", MPV_FORMAT_DOUBLE);
     Api.ObserveProperty(FMpv, obMute, "mute", MPV_FORMAT_FLAG);
+    // Known once the file's own sound is at the output (while paused too); never for a file
+    // that yields none. Whole seconds, told with the position's.
+    Api.ObserveProperty(FMpv, obAudioPts, "audio-pts", MPV_FORMAT_INT64);
     // Read now as well: a key before mpv's first change reports steps from mpv.conf's volume
     // and ceiling, not from the defaults.
     const auto Read = [this](const char* Name, int& Field) {
@@ -338,7 +342,10 @@ void TMediaPlayer::SetFileName(const std::string& FileName, double StartSeconds,
         FFollowing.reset();
         FStartSeconds = 0;
         FHasFile = true;
-        FSounding = true;
+        // The sound runs on into it, so its time runs from here; it sounds once its own sound
+        // is at the output.
+        FRunning = true;
+        FSounding = false;
         FLeadIn = false;
         FFileName = FileName;
         ++FGiven;
@@ -368,6 +375,7 @@ void TMediaPlayer::SetFileName(const std::string& FileName, double StartSeconds,
     FNext.clear();
     FPendingSeek.reset();
     FHasFile = true;
+    FRunning = false;
     FSounding = false;
     FFileName = FileName;
     FPositionSeconds = -1;
@@ -561,7 +569,7 @@ double TMediaPlayer::Position() const {
 double TMediaPlayer::EstimatedPosition() const {
     if (!FHasFile || FPositionSeconds < 0)
         return 0;
-    if (FPaused || !FSounding)
+    if (FPaused || !FRunning)
         return FBaseSeconds;
     const std::chrono::duration<double> Since = std::chrono::steady_clock::now() - FBaseTime;
     // mpv tells of every whole second: until it tells of the next, the song is short of it.
@@ -610,6 +618,7 @@ void TMediaPlayer::EndCurrent() {
     FLeadIn = false;
     FCurrentEntry = -1;
     FHasFile = false;
+    FRunning = false;
     FSounding = false;
     FNext.clear();
     FPositionSeconds = -1;
@@ -690,7 +699,7 @@ void TMediaPlayer::DrainEvents() {
                     Changes = true;
                     ReportError();
                 } else if (FLoadedEntry == Entry) {
-                    FSounding = FStartedEntry == Entry;
+                    FRunning = FStartedEntry == Entry;
                     ChangeState(psPlaying);
                 }
                 Reconcile();
@@ -748,8 +757,8 @@ void TMediaPlayer::DrainEvents() {
                 break;
             case MPV_EVENT_PLAYBACK_RESTART:
                 FStartedEntry = FLoadedEntry;
-                if (!FSounding && FCurrentEntry >= 0 && FLoadedEntry == FCurrentEntry) {
-                    FSounding = true;
+                if (!FRunning && FCurrentEntry >= 0 && FLoadedEntry == FCurrentEntry) {
+                    FRunning = true;
                     // A file begun part-way lands between whole seconds: mpv is asked once
                     // where, so that a paused start does not read a second early.
                     SetPositionBase(FStartSeconds > 0 ? Position() : std::max(0, FPositionSeconds));
@@ -797,6 +806,13 @@ void TMediaPlayer::DrainEvents() {
                     break;
                 case obMute:
                     FMuted = HasValue && Number != 0;
+                    break;
+                case obAudioPts:
+                    // Only after the current file's own start: a value told before it may be
+                    // the file it replaced or followed.
+                    if (HasValue && !FSounding && FCurrentEntry >= 0 &&
+                        FStartedEntry == FCurrentEntry)
+                        FSounding = true;
                     break;
                 default:
                     break;

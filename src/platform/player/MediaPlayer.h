@@ -71,7 +71,9 @@ public:
     /// Whether a file is current: loading, playing or paused.
     bool HasFile() const { return FHasFile; }
     bool Paused() const { return FPaused; }
-    /// Whether the current file's sound has begun (mpv has started its playback).
+    /// Whether the current file's own sound has reached the output (paused or not): never for
+    /// a file that holds no audio, which fails instead, and not for one still opening, nor one
+    /// that began from the queue while the sound of the file before it still plays out.
     bool Sounding() const { return FSounding; }
     /// Pauses or resumes the file playing; nothing without one.
     void SetPaused(bool Value);
@@ -179,8 +181,9 @@ private:
     bool FPaused = false;
     bool FMuted = false;
     bool FSeekPending = false;
-    bool FSounding = false;
-    bool FLeadIn = false; // the current file begins with the lead-in, which a seek would misplace
+    bool FRunning = false;  // mpv has started the current file: its position runs
+    bool FSounding = false; // and its own sound has reached the output
+    bool FLeadIn = false;   // the current file begins with the lead-in, which a seek would misplace
     int FState = psStopped;
     int FPositionSeconds = -1;
     double FDuration = 0;
