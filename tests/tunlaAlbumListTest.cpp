@@ -479,6 +479,7 @@ TEST_F(AlbumListTest, BadCoversShowNoPictureAndNoMessage) {
              return D.WriteFile("Artist/" + A + "/Folder.jpg", J.substr(0, J.size() / 2));
          },
          false},
+        // Saved as Folder.jpg, a PNG is a PNG all the same.
         {"C png bytes",
          [](const TTempDir& D, const std::string& A, const std::string&) {
              QImage Png(64, 64, QImage::Format_RGB32);
@@ -487,7 +488,7 @@ TEST_F(AlbumListTest, BadCoversShowNoPictureAndNoMessage) {
              Png.save(QString::fromStdString(Path), "PNG");
              return Path;
          },
-         false},
+         true},
         {"D empty",
          [](const TTempDir& D, const std::string& A, const std::string&) {
              return D.WriteFile("Artist/" + A + "/Folder.jpg");
