@@ -305,6 +305,11 @@ const TDamagedCase DamagedCases[] = {
      [](const TResumeState& Valid) {
          return FormatResumeState(With(Valid, [](TResumeState& S) { S.MusicRoot = "/elsewhere"; }));
      }},
+    {"a position beyond what a song lasts",
+     [](const TResumeState& Valid) {
+         std::string Text = FormatResumeState(Valid);
+         return Text.replace(Text.find("position: 5\n"), 12, "position: 2147483648\n");
+     }},
     {"a song that is gone",
      [](const TResumeState& Valid) {
          return FormatResumeState(
