@@ -1,6 +1,7 @@
 #include "uPlayback.h"
 
 #include "platform/system/Background.h"
+#include "platform/toolkit/Application.h"
 #include "uAlbumCover.h"
 
 #include <QFile>
@@ -548,5 +549,7 @@ void TPlayback::SaveState() {
     if (!FWriter)
         return;
     WriteState();
-    FWriter->Flush();
+    // A state folder on a file server that does not answer keeps the write, never the exit.
+    if (!FWriter->Flush(TStateWriter::EndBound) && Application)
+        Application->LeaveStuckThreads();
 }

@@ -87,7 +87,8 @@ public:
     /// its song is still there is learnt on a worker: where the music folder's server takes
     /// longer than ResumeGraceMs, the resume is offered once it has answered.
     void LoadState(const std::string& Path);
-    /// Writes the state now and waits until it is on disk (at exit).
+    /// Writes the state now and waits until it is on disk (at exit), for at most
+    /// TStateWriter::EndBound: a write that a file server holds is left behind.
     void SaveState();
     /// What waits to be resumed; nothing once a song has been played or Stop pressed.
     const std::optional<TResumeState>& PendingResume() const { return FResume; }
