@@ -29,8 +29,8 @@ QImage LoadEmbeddedCover(const std::string& Song, TEmbeddedCoverCache& Embedded,
         Embedded.SetNone();
         throw EPictureError("no picture in " + Song);
     }
-    Embedded.SetFound(*Found);
-    return DecodeEmbedded(*Found, Embedded, Target, Fit);
+    const std::shared_ptr<const TPictureBytes> Bytes = Embedded.SetFound(std::move(*Found));
+    return DecodeEmbedded(*Bytes, Embedded, Target, Fit);
 }
 
 } // namespace
