@@ -136,7 +136,15 @@ private:
     /// How long a change of what plays waits for the album's cover file to be looked up.
     static constexpr int ArtGraceMs = 100;
     /// The cover file of an album, as a full path; empty for none, and until its look-up ends.
+    /// With embedded covers, an album without a cover file has the picture inside its first song
+    /// handed out as a file of the program's own.
     const std::string& ArtFileOf(const std::string& AlbumPath) const;
+    /// Hands out the picture inside an album's first song, on a worker.
+    void HandOutArt(const std::string& Song);
+    /// The start of the names of the pictures this program hands out.
+    static std::string ArtPrefix();
+    /// Removes every picture this program handed out but Keep.
+    static void RemoveArtFiles(const std::string& Keep);
     /// How long the start waits to learn whether the song of a resume is still there.
     static constexpr int ResumeGraceMs = 100;
     /// Whether a resume read from the state file names a song of this library (by its path
@@ -160,6 +168,7 @@ private:
     mutable std::string FArtFor, FArtFile; // the cover of the album last asked about
     mutable std::uint64_t FArtTicket = 0;  // its look-up, while it runs
     mutable bool FArtLate = false;         // the look-up outlasted ArtGraceMs
+    mutable std::uint64_t FArtCount = 0;   // pictures handed out so far, for their names
     std::uint64_t FResumeTicket = 0; // the look-up of the song of the state file, while it runs
     std::vector<std::pair<int, bool>> FVolumeKeys; // pressed before the player ran
     bool FMprisUpdatePosted = false;

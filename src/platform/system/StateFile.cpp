@@ -137,6 +137,18 @@ std::string StateFilePath(const std::string& Name) {
     return std::string(Home) + "/.local/state/tunla/" + Name;
 }
 
+std::string RuntimeFolderPath() {
+    const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
+    return Runtime && *Runtime == '/' ? std::string(Runtime) + "/tunla" : std::string();
+}
+
+std::string RuntimeFolder() {
+    const std::string Folder = RuntimeFolderPath();
+    if (Folder.empty() || (::mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST))
+        return {};
+    return Folder;
+}
+
 std::optional<std::string> ReadStateFile(const std::string& Path, std::size_t MaxBytes) {
     // Non-blocking, so that a FIFO in the file's place is refused rather than waited on.
     int Fd;

@@ -15,6 +15,12 @@
 /// empty when there is no home folder to put it in.
 std::string StateFilePath(const std::string& Name);
 
+/// The program's folder for the files of one run, $XDG_RUNTIME_DIR/tunla; empty without an
+/// absolute XDG_RUNTIME_DIR. Touches no disk.
+std::string RuntimeFolderPath();
+/// The same, made for the user alone where missing; empty when it cannot be made.
+std::string RuntimeFolder();
+
 /// The whole file, or nothing when it does not exist. Throws std::system_error naming the path
 /// when it cannot be read, is not a regular file, or holds more than MaxBytes.
 std::optional<std::string> ReadStateFile(const std::string& Path, std::size_t MaxBytes);
