@@ -437,6 +437,9 @@ QImage DecodePngPicture(const unsigned char* Data, std::size_t Size, QSize Targe
     if (static_cast<long long>(Image->width) * Image->height > MaxPicturePixels)
         throw EPictureError("picture too large (" + std::to_string(Image->width) + " x " +
                             std::to_string(Image->height) + ")");
+    // Sixteen bits a channel without a word on gamma are sRGB, as picture programs take them,
+    // rather than linear light.
+    Image->flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     // Transparent parts show the fill colour under the picture, as a tile without one does.
     const bool Alpha = (Image->format & PNG_FORMAT_FLAG_ALPHA) != 0;
     // The byte order of QImage's 32-bit pixels, an opaque picture's alpha at its full value.

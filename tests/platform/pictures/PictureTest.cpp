@@ -110,6 +110,21 @@ TEST(Picture, PngDecodesWithTheLimitsOfAJpeg) {
     } catch (const EPictureError& Error) {
         EXPECT_NE(std::string(Error.what()).find("too large"), std::string::npos) << Error.what();
     }
+    // Every kind of PNG comes out in the picture's colours: a palette, grey, 16 bits a channel.
+    for (const QImage::Format Format :
+         {QImage::Format_Indexed8, QImage::Format_Grayscale8, QImage::Format_RGBA64}) {
+        SCOPED_TRACE(Format);
+        QImage Kind = QImage(16, 16, QImage::Format_RGB32);
+        Kind.fill(QColor::fromRgba(Blue));
+        Kind = Kind.convertToFormat(Format);
+        QByteArray Data;
+        QBuffer Buffer(&Data);
+        Buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Kind.save(&Buffer, "PNG"));
+        const QRgb Expected = Kind.pixel(8, 8);
+        ExpectNear(Decode(Data.toStdString(), {}, TFit::None, "cover.png").pixel(8, 8), Expected,
+                   "kind");
+    }
     // Within the bound, though larger than Qt's own ceiling: as a JPEG of that size would.
     EXPECT_EQ(Decode(PngBytes(6000, 6000), {150, 150}, TFit::Stretch, "cover.png").size(),
               QSize(150, 150));
