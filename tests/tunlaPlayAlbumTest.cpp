@@ -450,11 +450,13 @@ TEST_F(PlayAlbumTest, SettingsWidenWhatIsASongAndACover) {
         Start(Case.Values);
         Open(this->Album("Ripped"));
         EXPECT_EQ(frmPlayAlbum->GetSongList()->Lines(), Case.Rows);
+        // What was given first, before the half-second song can end and the next follow.
+        const TPlayed First = LastPlayed();
         const TImage* Cover = frmPlayAlbum->GetCoverArt();
         EXPECT_TRUE(WaitFor([&] { return !Cover->LoadPending(); }));
         EXPECT_EQ(!Cover->Bitmap().isNull(), Case.Cover);
         if (!Case.Rows.isEmpty()) {
-            EXPECT_EQ(LastPlayed().File, Album + "/01 Intro.flac");
+            EXPECT_EQ(First.File, Album + "/01 Intro.flac");
             // Heard: the player takes the file for a song.
             EXPECT_TRUE(
                 WaitFor([] { return frmTunlaMainForm->GetPlayback()->NowPlaying().Sounding; }));

@@ -140,7 +140,10 @@ constexpr std::uint64_t SeekReply = std::uint64_t{1} << 61;
 // Replies to stops carry this bit.
 constexpr std::uint64_t StopReply = std::uint64_t{1} << 60;
 
-constexpr std::uint64_t ReplyFlags = QueueReply | SeekReply | StopReply;
+// Replies to the volume's and the mute's changes carry this bit.
+constexpr std::uint64_t VolumeReply = std::uint64_t{1} << 59;
+
+constexpr std::uint64_t ReplyFlags = QueueReply | SeekReply | StopReply | VolumeReply;
 
 // Whatever the locale: mpv reads numbers as "C" writes them.
 std::string SecondsText(double Seconds) {
@@ -592,7 +595,10 @@ void TMediaPlayer::SetVolume(int Value) {
     if (!FMpv)
         return;
     FVolume = std::clamp(Value, 0, FVolumeMax);
-    SetProperty("volume", std::to_string(FVolume));
+    const std::string Text = std::to_string(FVolume);
+    const char* Args[] = {"set", "volume", Text.c_str(), nullptr};
+    Command(Args, VolumeReply);
+    ++FVolumeSets;
     emit Changed();
 }
 
@@ -600,7 +606,9 @@ void TMediaPlayer::SetMuted(bool Value) {
     if (!FMpv)
         return;
     FMuted = Value;
-    SetProperty("mute", Value ? "yes" : "no");
+    const char* Args[] = {"set", "mute", Value ? "yes" : "no", nullptr};
+    Command(Args, VolumeReply);
+    ++FVolumeSets;
     emit Changed();
 }
 
@@ -674,6 +682,10 @@ void TMediaPlayer::DrainEvents() {
                 }
                 if (Reply == QueueReply) {
                     QueueReplied(Entry);
+                    break;
+                }
+                if (Reply == VolumeReply) {
+                    FVolumeSets = std::max(0, FVolumeSets - 1);
                     break;
                 }
                 if (Reply == StopReply) {
@@ -796,8 +808,10 @@ void TMediaPlayer::DrainEvents() {
                 case obPause:
                     NotePaused(HasValue && Number != 0);
                     break;
+                // While a change of the program's own is on its way, what mpv tells is older than
+                // what the program set.
                 case obVolume:
-                    if (HasValue)
+                    if (HasValue && FVolumeSets == 0)
                         FVolume = static_cast<int>(std::lround(Number));
                     break;
                 case obVolumeMax:
@@ -805,7 +819,8 @@ void TMediaPlayer::DrainEvents() {
                         FVolumeMax = static_cast<int>(std::lround(Number));
                     break;
                 case obMute:
-                    FMuted = HasValue && Number != 0;
+                    if (FVolumeSets == 0)
+                        FMuted = HasValue && Number != 0;
                     break;
                 case obAudioPts:
                     // Only after the current file's own start: a value told before it may be

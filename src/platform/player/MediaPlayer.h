@@ -191,6 +191,7 @@ private:
     int FVolume = 100;
     int FVolumeMax = 130; // mpv's own default, until it tells
     int FInFlight = 0;    // commands sent whose reply has not been drained yet
+    int FVolumeSets = 0;  // changes of the volume or the mute sent, not yet answered
     // One seek at a time: those asked for meanwhile add up here and go when it is answered.
     bool FSeekInFlight = false;
     std::optional<std::pair<bool, double>> FPendingSeek; // absolute?, target or offset
