@@ -257,8 +257,13 @@ PictureLoader::TDecode TFolderSource::CoverDecoder(const TAlbumItem& Album, bool
     return AlbumCoverDecoder(Album.GetCoverSearch(), Album.GetEmbeddedCover());
 }
 
-std::function<std::string()> TFolderSource::CoverFileFinder(const std::string& AlbumPath) const {
-    return [Search = TCoverSearch{AlbumPath, FSettings}] { return Search.Find().CoverFile; };
+std::function<TAlbumCover()> TFolderSource::CoverFileFinder(const std::string& AlbumPath) const {
+    return [Search = TCoverSearch{AlbumPath, FSettings}] {
+        TAlbumCover Found = Search.Find();
+        if (!Search.Settings->EmbeddedCovers)
+            Found.FirstSong.clear();
+        return Found;
+    };
 }
 
 std::function<bool()> TFolderSource::SongChecker(const std::string& Path) const {

@@ -82,9 +82,10 @@ public:
     /// album's own listing found (the album screen); otherwise the cover is found on the worker
     /// too (a tile, whose album is not listed).
     virtual PictureLoader::TDecode CoverDecoder(const TAlbumItem& Album, bool Listed) const = 0;
-    /// Finds, on any thread, the cover of the album at AlbumPath as a picture file (a full
-    /// path) for the desktop's media controls and the screen saver; empty for none.
-    virtual std::function<std::string()> CoverFileFinder(const std::string& AlbumPath) const = 0;
+    /// Finds, on any thread, the cover of the album at AlbumPath as a picture file for the
+    /// desktop's media controls and the screen saver; where it has none, the song whose picture
+    /// stands in for it (with embedded covers), if any.
+    virtual std::function<TAlbumCover()> CoverFileFinder(const std::string& AlbumPath) const = 0;
     /// Tells, on any thread, whether the song at Path is still one of the library's.
     virtual std::function<bool()> SongChecker(const std::string& Path) const = 0;
     /// What the player opens for the song at Path: nothing for the local file of that path,
@@ -107,7 +108,7 @@ public:
     explicit TFolderSource(std::shared_ptr<const TLibrarySettings> Settings);
     std::function<TFolderRead()> Reader(const std::string& Path, bool SubFolders) const override;
     PictureLoader::TDecode CoverDecoder(const TAlbumItem& Album, bool Listed) const override;
-    std::function<std::string()> CoverFileFinder(const std::string& AlbumPath) const override;
+    std::function<TAlbumCover()> CoverFileFinder(const std::string& AlbumPath) const override;
     std::function<bool()> SongChecker(const std::string& Path) const override;
 
 private:

@@ -299,15 +299,16 @@ PictureLoader::TDecode TServerSource::CoverDecoder(const TAlbumItem& Album, bool
     };
 }
 
-std::function<std::string()> TServerSource::CoverFileFinder(const std::string& AlbumPath) const {
-    return [State = FState, AlbumPath]() -> std::string {
+std::function<TAlbumCover()> TServerSource::CoverFileFinder(const std::string& AlbumPath) const {
+    return [State = FState, AlbumPath] {
+        TAlbumCover Found{AlbumPath, {}, {}};
         try {
-            const std::string CoverArt = State->CoverArtOf(AlbumPath);
-            return CoverArt.empty() ? std::string()
-                                    : State->CoverFile(CoverArt, State->AlbumCoverSize);
+            if (const std::string CoverArt = State->CoverArtOf(AlbumPath); !CoverArt.empty())
+                Found.CoverFile = State->CoverFile(CoverArt, State->AlbumCoverSize);
         } catch (const std::exception&) {
-            return {};
+            // No picture for the desktop; the screens say what is wrong with the server.
         }
+        return Found;
     };
 }
 

@@ -31,7 +31,7 @@ public:
 
     std::function<TFolderRead()> Reader(const std::string& Path, bool SubFolders) const override;
     PictureLoader::TDecode CoverDecoder(const TAlbumItem& Album, bool Listed) const override;
-    std::function<std::string()> CoverFileFinder(const std::string& AlbumPath) const override;
+    std::function<TAlbumCover()> CoverFileFinder(const std::string& AlbumPath) const override;
     std::function<bool()> SongChecker(const std::string& Path) const override;
     std::optional<std::string> StreamOf(const std::string& Path) const override;
     std::function<void()> PlayedTeller(const std::string& Path) const override;
