@@ -427,7 +427,8 @@ TEST_F(ServerPlaybackTest, AnAlbumStreamsOnTellsWhatWasHeardAndResumes) {
     ASSERT_TRUE(WalkToTheFirstAlbum());
     const std::string First = Song("ok", "01 One.mp3"), Second = Song("ok", "Two \u2215 Three.mp3");
     ASSERT_TRUE(WaitFor([&] { return Player()->FileName() == First && Player()->Sounding(); }));
-    ASSERT_TRUE(WaitFor([&] { return Player()->FileName() == Second; }, 8000));
+    ASSERT_TRUE(
+        WaitFor([&] { return Player()->FileName() == Second && Player()->Sounding(); }, 8000));
     // Read ahead and taken from the player's own playlist: no break between them.
     EXPECT_EQ(Player()->LoadCount(), 1u);
     Key(TMediaKey::PlayPause);
