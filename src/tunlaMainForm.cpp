@@ -149,6 +149,36 @@ void ReadSeconds(const TRegistry& Registry, const std::string& Name, int& Second
     }
 }
 
+// A text value that names one of a few choices; any other is said and leaves the default.
+template <class T, class F>
+void ReadChoice(const TRegistry& Registry, const std::string& Name, F Parse, const char* Problem,
+                const char* Default, T& Value) {
+    if (!Registry.ValueExists(Name))
+        return;
+    std::string Text;
+    try {
+        Text = Registry.ReadString(Name);
+    } catch (const std::exception&) {
+        WarnDefault(Registry, Name, "is not text", Default);
+        return;
+    }
+    if (const auto Read = Parse(Text))
+        Value = *Read;
+    else
+        WarnDefault(Registry, Name, Problem, Default);
+}
+
+TPlaySettings ReadPlaySettings(const TRegistry& Registry) {
+    TPlaySettings Settings;
+    ReadChoice(Registry, "AfterAlbum", ParseAfterAlbum, "is none of Stop, NextAlbum, RandomAlbum",
+               "Stop", Settings.AfterAlbum);
+    ReadChoice(Registry, "ReplayGain", ParseReplayGain, "is none of Off, Track, Album, Auto", "Off",
+               Settings.ReplayGain);
+    ReadChoice(Registry, "ReplayGainPreamp", ParsePreamp,
+               "is not a number of decibels from -150 to 150", "0", Settings.Preamp);
+    return Settings;
+}
+
 TLibrarySettings ReadLibrarySettings(const TRegistry& Registry) {
     TLibrarySettings Settings;
     ReadList(Registry, "SongTypes", true, Settings.SongTypes);
@@ -169,6 +199,7 @@ void TfrmTunlaMainForm::FormCreate(QObject*) {
         FLibrary = std::make_unique<TMusicLibrary>(ReadMusicRoot(Registry, Error),
                                                    ReadLibrarySettings(Registry));
         ReadSeconds(Registry, "ScreenSaverSeconds", SaverSeconds);
+        FPlayback->SetPlaySettings(ReadPlaySettings(Registry));
     } else
         FLibrary = std::make_unique<TMusicLibrary>(".");
     FSaver->SetTimeout(SaverSeconds);
@@ -238,6 +269,10 @@ bool TfrmTunlaMainForm::PlayPrevious() {
 void TfrmTunlaMainForm::QueueFollowing() {
     if (frmPlayAlbum)
         frmPlayAlbum->QueueFollowing();
+}
+
+bool TfrmTunlaMainForm::NextPlays() {
+    return frmPlayAlbum && frmPlayAlbum->NextPlays();
 }
 
 bool TfrmTunlaMainForm::Resume(const TResumeState& State) {
