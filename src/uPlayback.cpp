@@ -484,10 +484,11 @@ void TPlayback::ChangeVolume(int Delta, bool ToggleMute) {
 void TPlayback::PlayerPlayStateChange(QObject*, int OldState, int NewState) {
     if (OldState != 2 || NewState != 0)
         return;
+    const std::uint64_t Given = FPlayer->FileCount();
     if (OnTrackFinished)
         OnTrackFinished(FPlayer);
     // Nothing followed: the end a sleep after this song or album waited for has come.
-    if (!FPlayer->HasFile() &&
+    if (FPlayer->FileCount() == Given &&
         (FSleep.Mode() == TSleep::AfterSong || FSleep.Mode() == TSleep::AfterAlbum)) {
         FSleep.Clear();
         PlayerChanged();

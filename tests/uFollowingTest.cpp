@@ -146,9 +146,12 @@ TEST(AlbumChoice, NextAlbumGoesOnInTheGridsOrderAndStopsAtTheLast) {
         int Count, Ended;
         std::vector<int> Out, Takes;
     } Cases[] = {
-        {5, 1, {}, {2, 3, 4, NoRow}}, {5, 1, {2, 3}, {4, NoRow}}, {5, 4, {}, {NoRow}},
-        {1, 0, {}, {NoRow}},          {3, NoRow, {}, {NoRow}}, // the album is not the artist's any
-                                                               // more
+        {5, 1, {}, {2, 3, 4, NoRow}},
+        {5, 1, {2, 3}, {4, NoRow}},
+        {5, 4, {}, {NoRow}},
+        {1, 0, {}, {NoRow}},
+        {3, NoRow, {}, {NoRow}}, // the album is not the artist's any
+                                 // more
         {0, NoRow, {}, {NoRow}},
     };
     for (const auto& Case : Cases) {
