@@ -2,14 +2,15 @@
 // of songs cut from one continuous sine, and prints the worst as "name: value" (milliseconds).
 //
 //   tunla-bench-heard-gap --frequency HZ --song-samples N,N,... [--rate HZ] [--channels C]
-//                         [--name FIGURE] [--start-name FIGURE] RECORDING
+//                         [--name FIGURE] [--start-name FIGURE] [--boundary K] RECORDING
 //
 // RECORDING is raw signed 16-bit little-endian interleaved audio, silent before the first song
 // and after the last. A break is a run of silence, a dip of the tone's loudness, or a sample the
 // sine does not predict (a jump of its phase: a click); its length runs from the first such sample
 // to the last, with parts less than a few milliseconds apart counted as one. Each boundary, and
 // any break away from the boundaries, is described on stderr. With --start-name it also prints
-// what was not heard of the first song, in milliseconds, as that figure.
+// what was not heard of the first song, in milliseconds, as that figure. With --boundary the
+// figure is the break at boundary K (1 for the one after the first song) rather than the worst.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -31,6 +32,7 @@ struct TOptions {
     std::vector<long> SongSamples;
     std::string Name = "song-gap-heard-ms";
     std::string StartName; // the figure of what was not heard of the first song, when given
+    size_t Boundary = 0;   // the boundary whose break is the figure; 0: the worst
     std::string Recording;
 };
 
@@ -67,6 +69,8 @@ TOptions ParseOptions(int Argc, char** Argv) {
             Options.Name = Value();
         else if (Arg == "--start-name")
             Options.StartName = Value();
+        else if (Arg == "--boundary")
+            Options.Boundary = static_cast<size_t>(std::max(0, std::atoi(Value().c_str())));
         else if (Arg == "--song-samples") {
             const std::string List = Value();
             for (const char* P = List.c_str(); *P;) {
@@ -83,9 +87,9 @@ TOptions ParseOptions(int Argc, char** Argv) {
             Options.Recording = Arg;
     }
     if (Options.Recording.empty() || Options.Frequency <= 0 || Options.SongSamples.size() < 2 ||
-        Options.Rate <= 0 || Options.Channels < 1)
+        Options.Rate <= 0 || Options.Channels < 1 || Options.Boundary >= Options.SongSamples.size())
         Fail("usage: tunla-bench-heard-gap --frequency HZ --song-samples N,N,... [--rate HZ] "
-             "[--channels C] [--name FIGURE] [--start-name FIGURE] RECORDING");
+             "[--channels C] [--name FIGURE] [--start-name FIGURE] [--boundary K] RECORDING");
     return Options;
 }
 
@@ -206,7 +210,7 @@ int main(int Argc, char** Argv) {
     // what a decoder adds or trims; a break that starts near there belongs to it.
     const long Window = std::lround(Options.Rate * 0.25);
     std::vector<char> Used(Breaks.size(), 0);
-    double Worst = 0;
+    double Worst = 0, AtBoundary = 0;
     long SongStart = Onset;
     for (size_t K = 0; K + 1 < Options.SongSamples.size(); ++K) {
         const long Boundary = SongStart + Options.SongSamples[K];
@@ -231,6 +235,8 @@ int main(int Argc, char** Argv) {
         std::fprintf(stderr, "boundary %zu: %.2f ms%s\n", K + 1, GapMs,
                      What.empty() ? " (seamless)" : What.c_str());
         Worst = std::max(Worst, GapMs);
+        if (K + 1 == Options.Boundary)
+            AtBoundary = GapMs;
         SongStart = Next;
     }
     for (size_t I = 0; I < Breaks.size(); ++I)
@@ -238,6 +244,6 @@ int main(int Argc, char** Argv) {
             std::fprintf(stderr, "a break away from the boundaries at %.3f s: %.2f ms\n",
                          Breaks[I].First / Options.Rate,
                          Ms(Breaks[I].Last - Breaks[I].First + 1, Options.Rate));
-    std::printf("%s: %.2f\n", Options.Name.c_str(), Worst);
+    std::printf("%s: %.2f\n", Options.Name.c_str(), Options.Boundary > 0 ? AtBoundary : Worst);
     return 0;
 }
