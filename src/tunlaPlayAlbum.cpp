@@ -199,18 +199,22 @@ void TfrmPlayAlbum::BindAlbum(TAlbumItem* Album, std::function<void()> Filled) {
     lbSongList->Clear();
     ShowAlbumNames(Album->FArtist->FName, Album->FName);
     ReadFolder(Album, lbSongList->geometry(), [this, Album, Filled = std::move(Filled)] {
-        FAlbum = Album;
-        FillSongs();
-        LoadCover();
-        std::vector<std::string> Paths;
-        for (int I = 0; I < FAlbum->GetCount(); ++I)
-            Paths.push_back(FAlbum->GetItem(I)->FFileName);
-        Playback().Order().SetSongs(std::move(Paths));
+        TakeAlbum(Album);
         Filled();
     });
     // No picture of the album shown before stays while this one is read.
     if (Waiting())
         CoverArt->Clear();
+}
+
+void TfrmPlayAlbum::TakeAlbum(TAlbumItem* Album) {
+    FAlbum = Album;
+    FillSongs();
+    LoadCover();
+    std::vector<std::string> Paths;
+    for (int I = 0; I < FAlbum->GetCount(); ++I)
+        Paths.push_back(FAlbum->GetItem(I)->FFileName);
+    Playback().Order().SetSongs(std::move(Paths));
 }
 
 void TfrmPlayAlbum::Unbind() {
@@ -235,15 +239,9 @@ void TfrmPlayAlbum::FollowAlbum(TAlbumItem* Album) {
     // Listed while the last song played: bound as it is, so that its first song, which waits in
     // the player, plays on from the queue without a break.
     AbandonRead();
-    FAlbum = Album;
     FFailedRows.clear();
     ShowAlbumNames(Album->FArtist->FName, Album->FName);
-    FillSongs();
-    LoadCover();
-    std::vector<std::string> Paths;
-    for (int I = 0; I < FAlbum->GetCount(); ++I)
-        Paths.push_back(FAlbum->GetItem(I)->FFileName);
-    Playback().Order().SetSongs(std::move(Paths));
+    TakeAlbum(Album);
     // Back leads to the grid of this album's artist, and from there to its line.
     if (frmAlbumList && frmAlbumList->isVisible())
         frmAlbumList->ShowAlbum(Album);

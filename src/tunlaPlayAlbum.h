@@ -91,6 +91,8 @@ private:
     /// Shows the album's names, reads its folder afresh and then shows its songs and cover,
     /// gives them to the play order and runs Filled.
     void BindAlbum(TAlbumItem* Album, std::function<void()> Filled);
+    /// Binds an album listed just now: its songs, its cover, and the play order on them.
+    void TakeAlbum(TAlbumItem* Album);
     /// The steps of ResumeAlbum, again after each listing.
     void FindResumed(TMusicLibrary* Library, const std::string& AlbumPath,
                      const std::string& FileName, double Position,

@@ -20,6 +20,27 @@ namespace {
 
 const std::string Section = "[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n";
 
+// Starts the screens on the music root "/m" with Values beside it, runs Check on them, and
+// expects Warning (or, empty, none) on standard error and never the error box.
+void ExpectSettingsRead(const std::string& Values, const std::string& Warning,
+                        const std::function<void()>& Check) {
+    TErrorRecorder Errors;
+    testing::internal::CaptureStderr();
+    std::string Output;
+    {
+        TScreens Screens(std::optional<std::string>(Section + "\"MusicRoot\"=\"/m\"\n" + Values));
+        Output = testing::internal::GetCapturedStderr();
+        Check();
+    }
+    // Never the box: that stays MusicRoot's.
+    EXPECT_TRUE(Errors.Texts.empty());
+    if (Warning.empty()) {
+        EXPECT_EQ(Output.find("tunla.reg: \""), std::string::npos) << Output;
+    } else {
+        EXPECT_NE(Output.find("tunla/tunla.reg: " + Warning + "\n"), std::string::npos) << Output;
+    }
+}
+
 class MainMenu : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -311,13 +332,7 @@ TEST(MainMenuSettings, LibrarySettingsAreReadAndAWrongOneIsAWarningAndItsDefault
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Values);
-        TErrorRecorder Errors;
-        testing::internal::CaptureStderr();
-        std::string Output;
-        {
-            TScreens Screens(
-                std::optional<std::string>(Section + "\"MusicRoot\"=\"/m\"\n" + Case.Values));
-            Output = testing::internal::GetCapturedStderr();
+        ExpectSettingsRead(Case.Values, Case.Warning, [&] {
             ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
             const TLibrarySettings& Settings = frmTunlaMainForm->FLibrary->GetSettings();
             EXPECT_EQ(frmTunlaMainForm->FLibrary->GetPath(), "/m");
@@ -325,15 +340,7 @@ TEST(MainMenuSettings, LibrarySettingsAreReadAndAWrongOneIsAWarningAndItsDefault
             EXPECT_EQ(Settings.CoverFiles, Case.CoverFiles);
             EXPECT_EQ(Settings.EmbeddedCovers, Case.Embedded);
             EXPECT_EQ(Settings.DiscFolders, Case.Discs);
-        }
-        // Never the box: that stays MusicRoot's.
-        EXPECT_TRUE(Errors.Texts.empty());
-        if (Case.Warning.empty()) {
-            EXPECT_EQ(Output.find("tunla.reg: \""), std::string::npos) << Output;
-        } else {
-            EXPECT_NE(Output.find("tunla/tunla.reg: " + Case.Warning + "\n"), std::string::npos)
-                << Output;
-        }
+        });
     }
 }
 
@@ -366,25 +373,12 @@ TEST(MainMenuSettings, PlaySettingsAreReadAndAWrongOneIsAWarningAndItsDefault) {
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Values);
-        TErrorRecorder Errors;
-        testing::internal::CaptureStderr();
-        std::string Output;
-        {
-            TScreens Screens(
-                std::optional<std::string>(Section + "\"MusicRoot\"=\"/m\"\n" + Case.Values));
-            Output = testing::internal::GetCapturedStderr();
+        ExpectSettingsRead(Case.Values, Case.Warning, [&] {
             const TPlaySettings& Settings = frmTunlaMainForm->GetPlayback()->PlaySettings();
             EXPECT_EQ(Settings.AfterAlbum, Case.After);
             EXPECT_EQ(Settings.ReplayGain, Case.Gain);
             EXPECT_EQ(Settings.Preamp, Case.Preamp);
-        }
-        EXPECT_TRUE(Errors.Texts.empty());
-        if (Case.Warning.empty()) {
-            EXPECT_EQ(Output.find("tunla.reg: \""), std::string::npos) << Output;
-        } else {
-            EXPECT_NE(Output.find("tunla/tunla.reg: " + Case.Warning + "\n"), std::string::npos)
-                << Output;
-        }
+        });
     }
 }
 

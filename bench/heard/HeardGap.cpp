@@ -11,6 +11,8 @@
 // any break away from the boundaries, is described on stderr. With --start-name it also prints
 // what was not heard of the first song, in milliseconds, as that figure. With --boundary the
 // figure is the break at boundary K (1 for the one after the first song) rather than the worst.
+#include "Recording.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -72,15 +74,7 @@ TOptions ParseOptions(int Argc, char** Argv) {
         else if (Arg == "--boundary")
             Options.Boundary = static_cast<size_t>(std::max(0, std::atoi(Value().c_str())));
         else if (Arg == "--song-samples") {
-            const std::string List = Value();
-            for (const char* P = List.c_str(); *P;) {
-                char* End = nullptr;
-                const long N = std::strtol(P, &End, 10);
-                if (End == P || N <= 0)
-                    Fail("bad --song-samples: " + List);
-                Options.SongSamples.push_back(N);
-                P = *End == ',' ? End + 1 : End;
-            }
+            Options.SongSamples = ParseSongSamples(Value(), Fail);
         } else if (!Arg.empty() && Arg[0] == '-')
             Fail("unknown option " + Arg);
         else
@@ -93,21 +87,6 @@ TOptions ParseOptions(int Argc, char** Argv) {
     return Options;
 }
 
-/// The first channel of the recording.
-std::vector<double> ReadFirstChannel(const TOptions& Options) {
-    std::ifstream In(Options.Recording, std::ios::binary);
-    if (!In)
-        Fail("cannot read " + Options.Recording);
-    const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-    const size_t Frame = 2 * static_cast<size_t>(Options.Channels);
-    std::vector<double> Samples(Bytes.size() / Frame);
-    for (size_t I = 0; I < Samples.size(); ++I) {
-        const auto* P = reinterpret_cast<const unsigned char*>(Bytes.data() + I * Frame);
-        Samples[I] = static_cast<std::int16_t>(P[0] | (P[1] << 8));
-    }
-    return Samples;
-}
-
 double Ms(long Samples, double Rate) {
     return 1000.0 * static_cast<double>(Samples) / Rate;
 }
@@ -116,7 +95,7 @@ double Ms(long Samples, double Rate) {
 
 int main(int Argc, char** Argv) {
     const TOptions Options = ParseOptions(Argc, Argv);
-    const std::vector<double> X = ReadFirstChannel(Options);
+    const std::vector<double> X = ReadFirstChannel(Options.Recording, Options.Channels, Fail);
     const long Count = static_cast<long>(X.size());
     const double Omega = 2 * std::numbers::pi * Options.Frequency / Options.Rate;
     const long Period = std::lround(Options.Rate / Options.Frequency);

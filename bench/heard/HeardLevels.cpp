@@ -7,13 +7,13 @@
 // RECORDING is raw signed 16-bit little-endian interleaved audio, silent before the first song.
 // The first song starts at the first sample above a fiftieth of the loudest; the others follow it
 // by their lengths.
+#include "Recording.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,15 +43,7 @@ int main(int Argc, char** Argv) {
         else if (Arg == "--channels")
             Channels = std::atoi(Value().c_str());
         else if (Arg == "--song-samples") {
-            const std::string List = Value();
-            for (const char* P = List.c_str(); *P;) {
-                char* End = nullptr;
-                const long N = std::strtol(P, &End, 10);
-                if (End == P || N <= 0)
-                    Fail("bad --song-samples: " + List);
-                Songs.push_back(N);
-                P = *End == ',' ? End + 1 : End;
-            }
+            Songs = ParseSongSamples(Value(), Fail);
         } else if (!Arg.empty() && Arg[0] == '-')
             Fail("unknown option " + Arg);
         else
@@ -61,18 +53,10 @@ int main(int Argc, char** Argv) {
         Fail("usage: tunla-bench-heard-levels --song-samples N,N,... [--rate HZ] [--channels C] "
              "RECORDING");
 
-    std::ifstream In(Recording, std::ios::binary);
-    if (!In)
-        Fail("cannot read " + Recording);
-    const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-    const size_t Frame = 2 * static_cast<size_t>(Channels);
-    std::vector<double> X(Bytes.size() / Frame);
+    const std::vector<double> X = ReadFirstChannel(Recording, Channels, Fail);
     double Peak = 0;
-    for (size_t I = 0; I < X.size(); ++I) {
-        const auto* P = reinterpret_cast<const unsigned char*>(Bytes.data() + I * Frame);
-        X[I] = static_cast<std::int16_t>(P[0] | (P[1] << 8));
-        Peak = std::max(Peak, std::abs(X[I]));
-    }
+    for (const double V : X)
+        Peak = std::max(Peak, std::abs(V));
     if (Peak < 100)
         Fail("nothing was heard in " + Recording);
     size_t Start = 0;
