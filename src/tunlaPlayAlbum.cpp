@@ -82,7 +82,8 @@ void TfrmPlayAlbum::ShowNowPlaying(const TNowPlaying& Now) {
     // again.
     if (Row >= 0 && Now.Sounding) {
         FFailedRows.clear();
-        FFollower.Sounded();
+        if (FFollower.Sounded())
+            QueueFollowing();
     }
     lbSongList->SetMarker(Row, Now.Paused ? TListMarker::Paused : TListMarker::Playing);
     // A song of another album that plays on shows as it does on the other screens; the sleep

@@ -50,12 +50,14 @@ void TAlbumFollower::Tried(const std::string& AlbumPath) {
         Forget();
 }
 
-void TAlbumFollower::Sounded() {
+bool TAlbumFollower::Sounded() {
     if (FTried.empty())
-        return;
+        return false;
     FTried.clear();
     // An answer given while albums were left out may now be another.
+    const bool Had = FFrom != nullptr;
     Forget();
+    return Had;
 }
 
 void TAlbumFollower::Forget() {

@@ -33,8 +33,9 @@ public:
 
     /// Every song of the album at AlbumPath failed since a song last sounded.
     void Tried(const std::string& AlbumPath);
-    /// A song sounded: an album tried before may be offered again.
-    void Sounded();
+    /// A song sounded: an album tried before may be offered again. True when that drops what
+    /// was found, to be looked for again.
+    bool Sounded();
     /// Drops what was found and the listings awaited.
     void Forget();
     /// The same where they point into Artist's albums, before a rescan of it destroys them.

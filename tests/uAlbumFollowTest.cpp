@@ -1,10 +1,12 @@
 #include "uAlbumFollow.h"
 
 #include "TestSupport.h"
+#include "platform/system/StateFile.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaMainForm.h"
 #include "tunlaPlayAlbum.h"
+#include "uResumeState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,7 +51,8 @@ protected:
     }
     void Start(const std::string& Values) {
         FScreens = std::make_unique<TScreens>(
-            std::optional<std::string>(SettingsFor(FMusic.Path()) + Values));
+            std::optional<std::string>(SettingsFor(FMusic.Path()) + Values), "ao=null\n",
+            FState.Path());
     }
     static TAlbumItem* AlbumOf(TMusicLibrary& Library, int Artist, int Album) {
         return Library.GetItem(Artist)->GetItem(Album);
@@ -67,7 +70,7 @@ protected:
 
     static TTempDir* SongDir;
     static std::string *Short, *Long;
-    TTempDir FMusic;
+    TTempDir FMusic, FState;
     TErrorRecorder Errors;
     std::unique_ptr<TScreens> FScreens;
 };
@@ -171,8 +174,14 @@ TEST_F(AlbumFollowTest, ARandomAlbumOfAnotherArtistAndEscapeStillEndsIt) {
     EXPECT_EQ(frmAlbumList->GetArtistName()->text(), "Other");
     ASSERT_EQ(frmAlbumList->CoverCount(), 1);
     EXPECT_EQ(frmArtistList->GetSelectedArtist()->FName, "Other");
-    // The one other album has followed; the one that ended would follow it.
-    EXPECT_EQ(Player()->NextFileName(), FMusic.At("Artist/A/Song 0.mp3"));
+    // The one other album has followed; the one that ended would follow it, once looked for.
+    EXPECT_TRUE(
+        WaitFor([&] { return Player()->NextFileName() == FMusic.At("Artist/A/Song 0.mp3"); }));
+    // What is kept for a restart is the album now playing.
+    frmTunlaMainForm->GetPlayback()->SaveState();
+    const TResumeState Kept = ParseResumeState(*ReadStateFile(FState.At("tunla/state"), 65536));
+    EXPECT_EQ(Kept.AlbumPath, FMusic.At("Other/O"));
+    EXPECT_EQ(Kept.SongFile, FMusic.At("Other/O/Song 0.mp3"));
     Press(Qt::Key_Escape);
     ASSERT_TRUE(WaitActive(frmAlbumList));
     EXPECT_EQ(Player()->NextFileName(), "");
