@@ -183,6 +183,16 @@ void TNowPlayingBar::PlacePieces() {
     FNextLine->setGeometry(Right - Width, 0, Width, height());
 }
 
+void TNowPlayingBar::DropUnplayableNote() {
+    if (FNote.isEmpty() || !FNoteMarked)
+        return;
+    FNoteTime.stop();
+    FNote.clear();
+    setVisible(FNow.Active || !FNow.Sleep.isEmpty());
+    PlacePieces();
+    update();
+}
+
 void TNowPlayingBar::Show(const TNowPlaying& Now, bool Covered) {
     // Told of every change of the player's state, a few dozen while a song starts: repainting
     // (over the screen's picture) for each would hold the cores the song needs.

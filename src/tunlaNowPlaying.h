@@ -80,6 +80,8 @@ public:
     /// A note for a few seconds, even while nothing plays: after the time, or on the strip in
     /// place of the song; that a song cannot be played, with the mark its row carries.
     void ShowNote(const QString& Note, bool Unplayable = true);
+    /// Ends at once a note that a song cannot be played; any other note stays its moment.
+    void DropUnplayableNote();
     QString Note() const { return FNote; }
     /// Its pieces: the sleep mark at its right end (both kinds), and on the strip the line of
     /// what follows, between the song and its time.

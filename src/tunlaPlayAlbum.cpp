@@ -185,7 +185,7 @@ void TfrmPlayAlbum::FindResumed(TMusicLibrary* Library, const std::string& Album
 }
 
 void TfrmPlayAlbum::ShowAlbumNames(const std::string& Artist, const std::string& Album) {
-    lArtistName->setText(DisplayName(Artist));
+    lArtistName->setText(FitToLines(lArtistName, DisplayName(Artist)));
     lAlbumName->setText(FitToLines(lAlbumName, DisplayName(Album)));
 }
 
@@ -195,6 +195,8 @@ void TfrmPlayAlbum::BindAlbum(TAlbumItem* Album, std::function<void()> Filled) {
     FFailedRows.clear();
     FFollower.Forget();
     FPlayWhenFound = FAlbumFailed = false;
+    // A song of the album bound before is no news for this one.
+    FTimeBar->DropUnplayableNote();
     // Songs deleted since the album was last open must not be listed; the rows go before the
     // rescan destroys the songs they point at.
     lbSongList->Clear();
@@ -241,6 +243,8 @@ void TfrmPlayAlbum::FollowAlbum(TAlbumItem* Album) {
     // the player, plays on from the queue without a break.
     AbandonRead();
     FFailedRows.clear();
+    // A new binding as well: a song of the album that ended is no news for this one.
+    FTimeBar->DropUnplayableNote();
     ShowAlbumNames(Album->FArtist->FName, Album->FName);
     TakeAlbum(Album);
     // Back leads to the grid of this album's artist, and from there to its line.
