@@ -36,13 +36,16 @@ protected:
     }
 
     // Artist/Album with Count copies of Song as "Song 0".., or damaged ones (which the player
-    // cannot play); no song at all for 0.
-    std::string MakeAlbum(const std::string& Path, int Count, const std::string* Song = Short) {
+    // cannot play; Silent: ones it opens and that then yield no audio); no song at all for 0.
+    std::string MakeAlbum(const std::string& Path, int Count, const std::string* Song = Short,
+                          bool Silent = false) {
         const std::string Dir = FMusic.MakeDir(Path);
         for (int I = 0; I < Count; ++I) {
             const std::string File = Dir + "/Song " + std::to_string(I) + ".mp3";
             if (Song)
                 QFile::copy(QString::fromStdString(*Song), QString::fromStdString(File));
+            else if (Silent)
+                MakeSilentSong(File);
             else
                 FMusic.WriteFile(Path + "/Song " + std::to_string(I) + ".mp3",
                                  std::string(20000, 'x'));
@@ -233,21 +236,25 @@ TEST_F(AlbumFollowTest, NextSaysWhatWaitsAndChangesWithTheModes) {
 }
 
 // Albums whose every song fails are passed over as their songs are, each once, and the chain
-// stops: with NextAlbum at the artist's last, with RandomAlbum once every album was tried.
+// stops: with NextAlbum at the artist's last, with RandomAlbum once every album was tried. A song
+// that the player opens and that yields no audio never sounded, so it clears no album tried.
 TEST_F(AlbumFollowTest, AlbumsThatCannotBePlayedArePassedOverEachOnce) {
     const struct {
         const char* After;
         int GoodAlbums; // the first albums, of one song that plays
+        bool Silent;    // the songs that fail open first
         std::uint64_t Files;
     } Cases[] = {
-        {"NextAlbum", 1, 5},   // A plays; B and C fail
-        {"RandomAlbum", 0, 6}, // A, B and C fail, each once
+        {"NextAlbum", 1, false, 5},   // A plays; B and C fail
+        {"RandomAlbum", 0, false, 6}, // A, B and C fail, each once
+        {"RandomAlbum", 0, true, 6},
     };
     for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.After);
-        MakeAlbum("Artist/A", Case.GoodAlbums > 0 ? 1 : 2, Case.GoodAlbums > 0 ? Short : nullptr);
-        MakeAlbum("Artist/B", 2, nullptr);
-        MakeAlbum("Artist/C", 2, nullptr);
+        SCOPED_TRACE(std::string(Case.After) + (Case.Silent ? ", silent" : ""));
+        MakeAlbum("Artist/A", Case.GoodAlbums > 0 ? 1 : 2, Case.GoodAlbums > 0 ? Short : nullptr,
+                  Case.Silent);
+        MakeAlbum("Artist/B", 2, nullptr, Case.Silent);
+        MakeAlbum("Artist/C", 2, nullptr, Case.Silent);
         Start(std::string("\"AfterAlbum\"=\"") + Case.After + "\"\n");
         ASSERT_TRUE(WalkToTheFirstAlbum());
         ASSERT_TRUE(WaitFor([&] { return Player()->FileCount() >= Case.Files; }, 15000));
@@ -257,4 +264,21 @@ TEST_F(AlbumFollowTest, AlbumsThatCannotBePlayedArePassedOverEachOnce) {
         FScreens.reset();
         QDir(QString::fromStdString(FMusic.At("Artist"))).removeRecursively();
     }
+}
+
+// A note that a song cannot be played belongs to its album: the album that follows starts
+// without the note of the last song of the one before.
+TEST_F(AlbumFollowTest, TheAlbumThatFollowsStartsWithoutTheNoteOfTheOneBefore) {
+    MakeAlbum("Artist/A", 1);
+    FMusic.WriteFile("Artist/A/Song 1.mp3", std::string(20000, 'x'));
+    MakeAlbum("Artist/B", 1, Long);
+    Start("\"AfterAlbum\"=\"NextAlbum\"\n");
+    ASSERT_TRUE(WalkToTheFirstAlbum());
+    const TNowPlayingBar* TimeLine = frmPlayAlbum->GetTimeBar();
+    ASSERT_TRUE(
+        WaitFor([] { return frmPlayAlbum->FAlbum && frmPlayAlbum->FAlbum->FName == "B"; }, 10000));
+    EXPECT_TRUE(TimeLine->Note().isEmpty()) << TimeLine->Note().toStdString();
+    ASSERT_TRUE(WaitFor([] { return Player()->Sounding(); }));
+    EXPECT_FALSE(TimeLine->Text().contains(QStringLiteral("Cannot play")));
+    EXPECT_TRUE(Errors.Texts.empty());
 }

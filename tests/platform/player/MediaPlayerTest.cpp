@@ -833,6 +833,13 @@ TEST_F(MediaPlayerTest, LoudnessGoesWithEachFileAndNeverChangesASongThatPlays) {
     ASSERT_TRUE(WaitForChanges(3));
     EXPECT_EQ(Gain(Songs->Long), "no 1.000000");
     EXPECT_EQ(Player->LoadCount(), 2u); // taken from the queue
+    // A song that starts from silence has its lead-in and its loudness both.
+    AfterChange = nullptr;
+    Player->Stop();
+    Player->SetLoudness({"track", "2"});
+    Player->SetFileName(Songs->Short);
+    EXPECT_EQ(Gain(Songs->Short), "track 2.000000");
+    EXPECT_NE(Player->MpvProperty("af").find(PlayerLeadInLabel), std::string::npos);
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
