@@ -15,6 +15,7 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <utility>
 
 TfrmTunlaMainForm* frmTunlaMainForm = nullptr;
@@ -128,19 +129,26 @@ std::vector<std::string> SplitList(const TRegistry& Registry, const std::string&
     }
 }
 
+// A text value, if it is set; one of another type is said with the default it leaves.
+std::optional<std::string> ReadText(const TRegistry& Registry, const std::string& Name,
+                                    const std::string& Default) {
+    if (!Registry.ValueExists(Name))
+        return std::nullopt;
+    try {
+        return Registry.ReadString(Name);
+    } catch (const std::exception&) {
+        WarnDefault(Registry, Name, "is not text", Default);
+        return std::nullopt;
+    }
+}
+
 // A value set wrong is said on standard error and leaves its default: the box is MusicRoot's.
 void ReadList(const TRegistry& Registry, const std::string& Name, bool Extensions,
               std::vector<std::string>& List) {
-    if (!Registry.ValueExists(Name))
+    const std::optional<std::string> Text = ReadText(Registry, Name, Joined(List));
+    if (!Text)
         return;
-    std::string Text;
-    try {
-        Text = Registry.ReadString(Name);
-    } catch (const std::exception&) {
-        WarnDefault(Registry, Name, "is not text", Joined(List));
-        return;
-    }
-    std::vector<std::string> Read = SplitList(Registry, Name, Text, Extensions);
+    std::vector<std::string> Read = SplitList(Registry, Name, *Text, Extensions);
     if (Read.empty())
         WarnDefault(Registry, Name, "lists nothing", Joined(List));
     else
@@ -172,16 +180,10 @@ void ReadSeconds(const TRegistry& Registry, const std::string& Name, int& Second
 template <class T, class F>
 void ReadChoice(const TRegistry& Registry, const std::string& Name, F Parse, const char* Problem,
                 const char* Default, T& Value) {
-    if (!Registry.ValueExists(Name))
+    const std::optional<std::string> Text = ReadText(Registry, Name, Default);
+    if (!Text)
         return;
-    std::string Text;
-    try {
-        Text = Registry.ReadString(Name);
-    } catch (const std::exception&) {
-        WarnDefault(Registry, Name, "is not text", Default);
-        return;
-    }
-    if (const auto Read = Parse(Text))
+    if (const auto Read = Parse(*Text))
         Value = *Read;
     else
         WarnDefault(Registry, Name, Problem, Default);
