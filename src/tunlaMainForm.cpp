@@ -212,22 +212,13 @@ TLibrarySettings ReadLibrarySettings(const TRegistry& Registry) {
     return Settings;
 }
 
-std::string ReadText(const TRegistry& Registry, const std::string& Name) {
-    if (!Registry.ValueExists(Name))
-        return {};
-    try {
-        return Registry.ReadString(Name);
-    } catch (const std::exception&) {
-        WarnDefault(Registry, Name, "is not text", "nothing");
-        return {};
-    }
-}
-
 /// The music server the settings name; nothing without "ServerUrl", or with it empty.
 std::optional<TSubsonicAccount> ReadServer(const TRegistry& Registry) {
-    TSubsonicAccount Account{ReadText(Registry, "ServerUrl"), ReadText(Registry, "ServerUser"),
-                             ReadText(Registry, "ServerPassword"),
-                             ReadText(Registry, "ServerApiKey")};
+    const auto Text = [&Registry](const std::string& Name) {
+        return ReadText(Registry, Name, "nothing").value_or(std::string());
+    };
+    TSubsonicAccount Account{Text("ServerUrl"), Text("ServerUser"), Text("ServerPassword"),
+                             Text("ServerApiKey")};
     if (Account.Url.empty())
         return std::nullopt;
     const std::string File = Registry.FileName().value_or("settings");
