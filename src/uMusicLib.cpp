@@ -38,6 +38,10 @@ std::vector<TSearchRec> ListFolder(const std::string& Path, bool& Unreachable) {
 
 } // namespace
 
+std::vector<TSearchRec> ListFolderEntries(const std::string& Path, bool& Unreachable) {
+    return ListFolder(Path, Unreachable);
+}
+
 void TDirectoryItem::Scan() {
     Take(Reader()());
 }
