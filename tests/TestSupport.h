@@ -84,6 +84,12 @@ std::string WithExifOrientation(const std::string& Jpeg, int Orientation, bool B
 /// Returns its full path.
 std::string MakeSong(const std::string& Path, double Seconds);
 
+/// Makes a video with ffmpeg: Seconds of one colour at a few frames a second, Size pixels, with a
+/// sine tone as its sound; H.264 in the container the name's extension asks for (".mp4", ".mkv",
+/// ".mov", ".m4v", ".avi"), VP8 for ".webm". Returns Path.
+std::string MakeVideo(const std::string& Path, double Seconds, QRgb Colour = 0xFF3060C0,
+                      int Width = 160, int Height = 120);
+
 /// A picture file to put in a song, and whether it is marked as the front cover.
 struct TSongPicture {
     std::string File;
