@@ -9,6 +9,9 @@
 #include "tunlaPictureGrid.h"
 #include "tunlaPictureView.h"
 #include "tunlaPlayAlbum.h"
+#include "tunlaPlayVideo.h"
+#include "tunlaVideoFolders.h"
+#include "tunlaVideoList.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -213,9 +216,9 @@ void TfrmTunlaMainForm::FormCreate(QObject*) {
 
 std::vector<TfrmBase*> TfrmTunlaMainForm::AllScreens() {
     std::vector<TfrmBase*> Screens;
-    for (TfrmBase* Screen :
-         std::initializer_list<TfrmBase*>{this, frmAlbumList, frmPlayAlbum, frmArtistList,
-                                          frmPictureFolders, frmPictureGrid, frmPictureView})
+    for (TfrmBase* Screen : std::initializer_list<TfrmBase*>{
+             this, frmAlbumList, frmPlayAlbum, frmArtistList, frmPictureFolders, frmPictureGrid,
+             frmPictureView, frmVideoFolders, frmVideoList, frmPlayVideo})
         if (Screen)
             Screens.push_back(Screen);
     return Screens;
@@ -244,6 +247,15 @@ void TfrmTunlaMainForm::TVButton1ButtonPress(QObject*) {
 }
 
 void TfrmTunlaMainForm::TVButton2ButtonPress(QObject*) {
+    if (!FVideos || !Application)
+        return;
+    if (!frmVideoFolders) {
+        Application->CreateForm(frmVideoFolders);
+        Application->CreateForm(frmVideoList);
+        Application->CreateForm(frmPlayVideo);
+    }
+    frmVideoFolders->SetLibrary(FVideos.get());
+    frmVideoFolders->Show();
 }
 
 void TfrmTunlaMainForm::TVButton3ButtonPress(QObject*) {

@@ -174,6 +174,11 @@ void TPlayback::PlayerChanged() {
     // Offered on the bus once the player runs: nothing of it delays the first picture.
     if (!FMpris && FPlayer->Started())
         FMpris = std::make_unique<TMprisService>(this);
+    PostMprisUpdate();
+    WriteState(true);
+}
+
+void TPlayback::PostMprisUpdate() {
     // Once what this turn of the loop does is done: at a song's end the next one starts in the
     // same turn, and the desktop must not see a moment of "Stopped" between the two.
     if (FMpris && !std::exchange(FMprisUpdatePosted, true))
@@ -182,7 +187,6 @@ void TPlayback::PlayerChanged() {
             if (FMpris)
                 FMpris->StateChanged();
         });
-    WriteState(true);
 }
 
 void TPlayback::SetShuffle(bool On) {
@@ -307,6 +311,10 @@ void TPlayback::MprisSetLoopStatus(TMprisState::TLoop Loop) {
 }
 
 void TPlayback::MediaKeyPress(QObject*, TMediaKey Key) {
+    if (VideoPlaying()) {
+        VideoKeyPress(Key);
+        return;
+    }
     switch (Key) {
     case TMediaKey::PlayPause:
         if (!FPlayer->HasFile() && FResume)
@@ -359,6 +367,22 @@ void TPlayback::MediaKeyPress(QObject*, TMediaKey Key) {
 }
 
 void TPlayback::ChangeVolume(int Delta, bool ToggleMute) {
+    if (VideoPlaying()) {
+        // One volume for the songs and the videos, as a television has.
+        if (ToggleMute)
+            FVideo->SetMuted(!FVideo->Muted());
+        else {
+            FVideo->SetMuted(false);
+            FVideo->SetVolume(FVideo->Volume() + Delta);
+        }
+        if (FPlayer->Started()) {
+            FPlayer->SetVolume(FVideo->Volume());
+            FPlayer->SetMuted(FVideo->Muted());
+        }
+        if (FScreens)
+            FScreens->VolumeChanged(FVideo->Volume(), FVideo->VolumeMax(), FVideo->Muted());
+        return;
+    }
     if (!FPlayer->Started()) {
         // The volume is worth setting before a song: the key starts the player, on the side so
         // that it never waits for libmpv to load, and acts once the player runs.
@@ -442,6 +466,8 @@ void TPlayback::LoadState(const std::string& Path) {
         std::cerr << "tunla: " << Path << ": " << Error.what() << ", nothing is resumed\n";
         return;
     }
+    // Kept whatever becomes of the music's resume.
+    FVideos = State.Videos;
     FOrder.SetShuffle(State.Shuffle);
     FOrder.SetRepeat(State.Repeat);
     if (State.AlbumPath.empty())
@@ -479,6 +505,12 @@ void TPlayback::LoadState(const std::string& Path) {
 }
 
 TResumeState TPlayback::CurrentState() const {
+    TResumeState State = MusicState();
+    State.Videos = VideoPositions();
+    return State;
+}
+
+TResumeState TPlayback::MusicState() const {
     if (!FPlayer->HasFile() && FResume)
         return *FResume;
     TResumeState State;
@@ -512,8 +544,13 @@ void TPlayback::WriteState(bool Soon) {
     // once known; the position of a song that plays on, at most every few seconds.
     const bool SameSong = State.SongFile == FWritten.SongFile && State.Paused == FWritten.Paused &&
                           (State.Duration > 0) == (FWritten.Duration > 0);
+    // A video that plays on moves its place only, as a song does.
+    const bool SameVideos = std::equal(
+        State.Videos.begin(), State.Videos.end(), FWritten.Videos.begin(), FWritten.Videos.end(),
+        [](const TVideoPosition& A, const TVideoPosition& B) { return A.FileName == B.FileName; });
     const std::int64_t Now = NowMs();
-    if (Soon && SameSong && !State.SongFile.empty() && Now - FWrittenAt < PositionWriteMs)
+    if (Soon && SameSong && SameVideos && (!State.SongFile.empty() || VideoPlaying()) &&
+        Now - FWrittenAt < PositionWriteMs)
         return;
     FWritten = State;
     FWrittenAt = Now;
@@ -525,4 +562,108 @@ void TPlayback::SaveState() {
         return;
     WriteState();
     FWriter->Flush();
+}
+
+// -- Videos ------------------------------------------------------------------------------------
+
+double TPlayback::VideoStart(const std::string& FileName) const {
+    for (const TVideoPosition& Video : FVideos)
+        if (Video.FileName == FileName)
+            return Video.Position;
+    return 0;
+}
+
+void TPlayback::PlayVideo(TVideoPlayer* Video, const std::string& FileName) {
+    if (FVideo != Video) {
+        FVideo = Video;
+        connect(Video, &TVideoPlayer::Changed, this, &TPlayback::VideoChanged);
+        connect(Video, &TVideoPlayer::Seeked, this, [this] { WriteState(); });
+        connect(Video, &TVideoPlayer::Ended, this, [this] {
+            // Played to its end: the next time it starts from its beginning.
+            KeepVideoPosition(FVideo->FileName(), 0, 0);
+            WriteState();
+        });
+    }
+    if (FPlayer->HasFile())
+        FPlayer->Stop();
+    if (FPlayer->Started()) {
+        Video->SetVolume(FPlayer->Volume());
+        Video->SetMuted(FPlayer->Muted());
+    }
+    Video->Play(FileName, VideoStart(FileName));
+}
+
+void TPlayback::StopVideo() {
+    if (!VideoPlaying())
+        return;
+    KeepVideoPosition(FVideo->FileName(), FVideo->Position(), FVideo->Duration());
+    FVideo->Stop();
+    WriteState();
+}
+
+namespace {
+
+void KeepPosition(std::vector<TVideoPosition>& Videos, const std::string& FileName, double Position,
+                  double Duration) {
+    std::erase_if(Videos, [&](const TVideoPosition& Kept) { return Kept.FileName == FileName; });
+    if (Position <= 0 || (Duration > 0 && Position >= Duration - TPlayback::VideoEndSeconds))
+        return;
+    Videos.push_back({FileName, Position});
+    // Within what a state file may hold, however long the paths.
+    const auto Bytes = [&] {
+        std::size_t Total = 0;
+        for (const TVideoPosition& Kept : Videos)
+            Total += Kept.FileName.size() + 32;
+        return Total;
+    };
+    while (Videos.size() > TPlayback::KeptVideos ||
+           (Videos.size() > 1 && Bytes() > MaxStateBytes / 2))
+        Videos.erase(Videos.begin());
+}
+
+} // namespace
+
+void TPlayback::KeepVideoPosition(const std::string& FileName, double Position, double Duration) {
+    KeepPosition(FVideos, FileName, Position, Duration);
+}
+
+std::vector<TVideoPosition> TPlayback::VideoPositions() const {
+    std::vector<TVideoPosition> Videos = FVideos;
+    // As if it were left now: after a power cut it goes on from there too.
+    if (VideoPlaying() && FVideo->PositionSeconds() > 0)
+        KeepPosition(Videos, FVideo->FileName(), FVideo->PositionSeconds(), FVideo->Duration());
+    return Videos;
+}
+
+void TPlayback::VideoChanged() {
+    WriteState(true);
+}
+
+void TPlayback::VideoKeyPress(TMediaKey Key) {
+    switch (Key) {
+    case TMediaKey::PlayPause:
+        FVideo->SetPaused(!FVideo->Paused());
+        break;
+    case TMediaKey::Stop:
+        StopVideo();
+        break;
+    case TMediaKey::Forward:
+        FVideo->SeekBy(10);
+        break;
+    case TMediaKey::Rewind:
+        FVideo->SeekBy(-10);
+        break;
+    case TMediaKey::VolumeUp:
+        ChangeVolume(5, false);
+        break;
+    case TMediaKey::VolumeDown:
+        ChangeVolume(-5, false);
+        break;
+    case TMediaKey::Mute:
+        ChangeVolume(0, true);
+        break;
+    default:
+        // A video has no song before or after it, and no order to shuffle or repeat.
+        break;
+    }
 }
