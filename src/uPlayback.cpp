@@ -225,6 +225,18 @@ TMprisState TPlayback::MprisState() const {
     State.MaxVolume = FPlayer->VolumeMax() / 100.0;
     State.Shuffle = FOrder.Shuffle();
     State.Loop = LoopOf(FOrder.Repeat());
+    if (VideoPlaying()) {
+        // The video's name as the title; no album, no song before or after it.
+        State.Volume = FVideo->Volume() / 100.0;
+        State.MaxVolume = FVideo->VolumeMax() / 100.0;
+        State.Status = FVideo->Paused() ? TMprisState::Paused : TMprisState::Playing;
+        State.TrackNumber = (std::uint64_t{1} << 40) + FVideoStarts;
+        State.Title = SongNamesOf(FVideo->FileName()).Title;
+        State.LengthUs = static_cast<std::int64_t>(FVideo->Duration() * 1e6);
+        State.PositionUs = std::int64_t{std::max(0, FVideo->PositionSeconds())} * 1'000'000;
+        State.CanPlay = State.CanPause = State.CanSeek = true;
+        return State;
+    }
     if (!FPlayer->HasFile() && !FResume)
         return State;
     const TNowPlaying Now = NowPlaying();
@@ -252,6 +264,8 @@ TMprisState TPlayback::MprisState() const {
 }
 
 std::int64_t TPlayback::MprisPositionUs() const {
+    if (VideoPlaying())
+        return std::int64_t{std::max(0, FVideo->PositionSeconds())} * 1'000'000;
     if (!FPlayer->HasFile() && FResume)
         return static_cast<std::int64_t>(FResume->Position * 1e6);
     // Never waits on the player: a client may ask for it as fast as the bus carries calls.
@@ -263,14 +277,19 @@ void TPlayback::MprisPlayPause() {
 }
 
 void TPlayback::MprisPlay() {
-    if (!FPlayer->HasFile() && FResume)
+    if (VideoPlaying())
+        FVideo->SetPaused(false);
+    else if (!FPlayer->HasFile() && FResume)
         Resume();
     else
         FPlayer->SetPaused(false);
 }
 
 void TPlayback::MprisPause() {
-    FPlayer->SetPaused(true);
+    if (VideoPlaying())
+        FVideo->SetPaused(true);
+    else
+        FPlayer->SetPaused(true);
 }
 
 void TPlayback::MprisStop() {
@@ -286,16 +305,24 @@ void TPlayback::MprisPrevious() {
 }
 
 void TPlayback::MprisSeek(std::int64_t OffsetUs) {
-    FPlayer->SeekBy(static_cast<double>(OffsetUs) / 1e6);
+    if (VideoPlaying())
+        FVideo->SeekBy(static_cast<double>(OffsetUs) / 1e6);
+    else
+        FPlayer->SeekBy(static_cast<double>(OffsetUs) / 1e6);
 }
 
 void TPlayback::MprisSetPosition(std::uint64_t TrackNumber, std::int64_t PositionUs) {
-    if (FPlayer->HasFile() && TrackNumber == FPlayer->FileCount())
+    if (VideoPlaying()) {
+        if (TrackNumber == MprisState().TrackNumber)
+            FVideo->SeekBy(static_cast<double>(PositionUs) / 1e6 - FVideo->Position());
+    } else if (FPlayer->HasFile() && TrackNumber == FPlayer->FileCount())
         FPlayer->SeekTo(static_cast<double>(PositionUs) / 1e6);
 }
 
 void TPlayback::MprisSetVolume(double Volume) {
     FPlayer->SetVolume(static_cast<int>(std::lround(Volume * 100)));
+    if (VideoPlaying())
+        FVideo->SetVolume(static_cast<int>(std::lround(Volume * 100)));
     if (FMpris)
         FMpris->StateChanged();
 }
@@ -577,7 +604,11 @@ void TPlayback::PlayVideo(TVideoPlayer* Video, const std::string& FileName) {
     if (FVideo != Video) {
         FVideo = Video;
         connect(Video, &TVideoPlayer::Changed, this, &TPlayback::VideoChanged);
-        connect(Video, &TVideoPlayer::Seeked, this, [this] { WriteState(); });
+        connect(Video, &TVideoPlayer::Seeked, this, [this](double Seconds) {
+            if (FMpris)
+                FMpris->Seeked(static_cast<std::int64_t>(Seconds * 1e6));
+            WriteState();
+        });
         connect(Video, &TVideoPlayer::Ended, this, [this] {
             // Played to its end: the next time it starts from its beginning.
             KeepVideoPosition(FVideo->FileName(), 0, 0);
@@ -591,6 +622,10 @@ void TPlayback::PlayVideo(TVideoPlayer* Video, const std::string& FileName) {
         Video->SetMuted(FPlayer->Muted());
     }
     Video->Play(FileName, VideoStart(FileName));
+    ++FVideoStarts;
+    if (!FMpris)
+        FMpris = std::make_unique<TMprisService>(this);
+    PostMprisUpdate();
 }
 
 void TPlayback::StopVideo() {
@@ -636,6 +671,7 @@ std::vector<TVideoPosition> TPlayback::VideoPositions() const {
 }
 
 void TPlayback::VideoChanged() {
+    PostMprisUpdate();
     WriteState(true);
 }
 

@@ -138,10 +138,10 @@ TEST_F(PlayVideoTest, TheEndOrAFailureGoesBackToTheList) {
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
-// While a video is current the play keys are its own: an album that played has stopped,
-// Play/Pause and Enter pause the video, the volume keys set its volume and show it over the
-// picture.
-TEST_F(PlayVideoTest, ThePlayKeysActOnTheVideo) {
+// While a video is current the play keys and the desktop's controls are its own: an album that
+// played has stopped, Play/Pause and Enter pause the video, the volume keys set its volume and
+// show it over the picture, and the desktop sees the video's name as the title.
+TEST_F(PlayVideoTest, ThePlayKeysAndTheDesktopActOnTheVideo) {
     Put(*Long, "Films/Holiday.mp4");
     const std::string Song = MakeSong(Music.MakeDir("Artist/Album") + "/Song.mp3", 30);
     Start();
@@ -154,9 +154,16 @@ TEST_F(PlayVideoTest, ThePlayKeysActOnTheVideo) {
     EXPECT_FALSE(frmTunlaMainForm->GetPlayer()->HasFile());
     ASSERT_TRUE(WaitFor([] { return PlaysFrom(0); }));
 
+    TMprisState Seen = Playback().MprisState();
+    EXPECT_EQ(Seen.Title, "Holiday");
+    EXPECT_EQ(Seen.Status, TMprisState::Playing);
+    EXPECT_FALSE(Seen.CanGoNext);
+    EXPECT_TRUE(Seen.CanSeek);
+
     PressKey(Qt::Key_MediaPlay);
     EXPECT_TRUE(Video()->Paused());
     EXPECT_FALSE(frmTunlaMainForm->GetPlayer()->HasFile());
+    EXPECT_EQ(Playback().MprisState().Status, TMprisState::Paused);
     EXPECT_TRUE(frmPlayVideo->GetNowPlayingBar()->isVisible());
     Press(Qt::Key_Return);
     EXPECT_FALSE(Video()->Paused());
@@ -170,4 +177,5 @@ TEST_F(PlayVideoTest, ThePlayKeysActOnTheVideo) {
     PressKey(Qt::Key_MediaStop);
     ASSERT_TRUE(WaitActive(frmVideoList));
     EXPECT_FALSE(Video()->HasFile());
+    EXPECT_NE(Playback().MprisState().Title, "Holiday");
 }
