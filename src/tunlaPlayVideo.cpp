@@ -94,7 +94,8 @@ void TfrmPlayVideo::VideoChanged() {
         FWasPaused = Video->Paused();
         ShowTime(true);
     } else if (FTimeShown.isActive() || Video->Paused()) {
-        ShowTime(FTimeShown.isActive());
+        // The seconds as they go, for as long as the moment lasts.
+        ShowTime(false);
     }
 }
 

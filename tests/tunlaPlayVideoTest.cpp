@@ -139,8 +139,9 @@ TEST_F(PlayVideoTest, TheEndOrAFailureGoesBackToTheList) {
 }
 
 // While a video is current the play keys and the desktop's controls are its own: an album that
-// played has stopped, Play/Pause and Enter pause the video, the volume keys set its volume and
-// show it over the picture, and the desktop sees the video's name as the title.
+// played has stopped, Play/Pause and Enter pause the video (its time then showing till it plays
+// on), the volume keys set its volume and show it over the picture, and the desktop sees the
+// video's name as the title.
 TEST_F(PlayVideoTest, ThePlayKeysAndTheDesktopActOnTheVideo) {
     Put(*Long, "Films/Holiday.mp4");
     const std::string Song = MakeSong(Music.MakeDir("Artist/Album") + "/Song.mp3", 30);
@@ -160,6 +161,10 @@ TEST_F(PlayVideoTest, ThePlayKeysAndTheDesktopActOnTheVideo) {
     EXPECT_FALSE(Seen.CanGoNext);
     EXPECT_TRUE(Seen.CanSeek);
 
+    // Its name and time show as it starts, for a moment only, then while it is paused.
+    EXPECT_TRUE(frmPlayVideo->GetNowPlayingBar()->isVisible());
+    ASSERT_TRUE(WaitFor([] { return !frmPlayVideo->GetNowPlayingBar()->isVisible(); },
+                        TfrmPlayVideo::TimeShownMs + 2500));
     PressKey(Qt::Key_MediaPlay);
     EXPECT_TRUE(Video()->Paused());
     EXPECT_FALSE(frmTunlaMainForm->GetPlayer()->HasFile());
