@@ -5,12 +5,14 @@
 #include "FirstKeyBench.h"
 #include "GridBench.h"
 #include "GridManyBench.h"
+#include "PictureViewBench.h"
 #include "PlayStartHeardBench.h"
 #include "PlayingBench.h"
 #include "ScreenSaverBench.h"
 #include "SlowShareBench.h"
 #include "StartupCostBench.h"
 #include "TestSupport.h"
+#include "VideoBench.h"
 
 #include "platform/pictures/Picture.h"
 #include "platform/system/FolderListing.h"
@@ -369,6 +371,8 @@ int Run(int argc, char** argv) {
     SlowShareBench();
     GridTenThousandBench(); // binds the artist list to a library of its own for good
     PlayingBench();
+    PictureViewBench();
+    VideoBench();
 
     Player->OnPlayStateChange = Probe.Relay;
     App.DestroyForms();
