@@ -184,3 +184,17 @@ TEST_F(PlayVideoTest, ThePlayKeysAndTheDesktopActOnTheVideo) {
     EXPECT_FALSE(Video()->HasFile());
     EXPECT_NE(Playback().MprisState().Title, "Holiday");
 }
+
+// Watching is no idleness: the screen saver waits while a video plays, and comes once it is
+// paused.
+TEST_F(PlayVideoTest, TheScreenSaverWaitsWhileAVideoPlays) {
+    Put(*Long, "Films/Holiday.mp4");
+    Start("\"ScreenSaverSeconds\"=dword:00000001\n");
+    PlayLine(0);
+    TScreenSaver* Saver = frmTunlaMainForm->GetScreenSaver();
+    ASSERT_TRUE(WaitFor([] { return PlaysFrom(2); }));
+    EXPECT_FALSE(Saver->Active());
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(Video()->Paused());
+    EXPECT_TRUE(WaitFor([&] { return Saver->Active(); }, 3000));
+}

@@ -207,8 +207,12 @@ void TVideoPlayer::FrameReady() {
 }
 
 void TVideoPlayer::DrawFrame() {
-    if (!FRender || !FSurface->isExposed() || !FContext->makeCurrent(FSurface))
+    if (!FRender || !FSurface->isExposed() || !FContext->makeCurrent(FSurface)) {
+        // Nothing on view: no note to draw again, nor one to take away.
+        FOverlaysDrawn = false;
+        FOverlayTick.stop();
         return;
+    }
     const qreal Ratio = FSurface->devicePixelRatio();
     const QSize Pixels(qRound(FSurface->width() * Ratio), qRound(FSurface->height() * Ratio));
     mpv_opengl_fbo Target{static_cast<int>(FContext->defaultFramebufferObject()), Pixels.width(),
