@@ -24,26 +24,18 @@ void Need(bool Ok, const std::string& What) {
         throw std::runtime_error("picture bench: " + What);
 }
 
-void Reach(TXServer& X, TChild& Child, const char* Screen) {
-    const double Until = NowMs() + 10000;
-    while (!X.FocusIsOn(Screen)) {
-        Need(NowMs() < Until, std::string("never reached ") + Screen);
-        Need(Child.Drain(NowMs() + 20), "the program ended");
-    }
-}
-
 /// Rights typed in one run of the program, each to the next picture's flushed frame, in ms.
 std::vector<double> RunViewer(TXServer& X, const TChildEnv& Env) {
     TChild Child(BuiltProgram("tunla"), Env);
-    Reach(X, Child, "frmTunlaMainForm");
+    ReachScreen(X, Child, "frmTunlaMainForm");
     X.PressKey("Down");
     X.PressKey("Down");
     X.PressReturn();
-    Reach(X, Child, "frmPictureFolders");
+    ReachScreen(X, Child, "frmPictureFolders");
     X.PressReturn();
-    Reach(X, Child, "frmPictureGrid");
+    ReachScreen(X, Child, "frmPictureGrid");
     X.PressReturn();
-    Reach(X, Child, "frmPictureView");
+    ReachScreen(X, Child, "frmPictureView");
     Need(Child.Drain(NowMs() + AheadMs), "the program ended");
     std::vector<double> Samples;
     for (int I = 1; I < PictureCount; ++I) {

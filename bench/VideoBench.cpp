@@ -26,25 +26,6 @@ void Need(bool Ok, const std::string& What) {
         throw std::runtime_error("video bench: " + What);
 }
 
-void DrainUntil(TChild& Child, double Until, TThreadMeter* Meter = nullptr) {
-    for (;;) {
-        const double Now = NowMs();
-        if (Now >= Until)
-            break;
-        Need(Child.Drain(Meter ? std::min(Until, Now + 20) : Until), "the child ended");
-        if (Meter)
-            Meter->Sample();
-    }
-}
-
-void Reach(TXServer& X, TChild& Child, const char* Screen) {
-    const double Until = NowMs() + 10000;
-    while (!X.FocusIsOn(Screen)) {
-        Need(NowMs() < Until, std::string("never reached ") + Screen);
-        DrainUntil(Child, NowMs() + 20);
-    }
-}
-
 /// Processor seconds over the window after Start.
 double Measure(TChild& Child, double Start) {
     DrainUntil(Child, Start + From);
@@ -59,15 +40,15 @@ double ProgramRun(TXServer& X, const TChildEnv& Env, const std::string& State) {
     // Each run from the video's start: nothing kept of the run before.
     QDir(QString::fromStdString(State)).removeRecursively();
     TChild Child(BuiltProgram("tunla"), Env);
-    Reach(X, Child, "frmTunlaMainForm");
+    ReachScreen(X, Child, "frmTunlaMainForm");
     X.PressKey("Down");
     X.PressReturn();
-    Reach(X, Child, "frmVideoFolders");
+    ReachScreen(X, Child, "frmVideoFolders");
     X.PressReturn();
-    Reach(X, Child, "frmVideoList");
+    ReachScreen(X, Child, "frmVideoList");
     X.PressReturn();
     const double Start = NowMs();
-    Reach(X, Child, "frmPlayVideo");
+    ReachScreen(X, Child, "frmPlayVideo");
     return Measure(Child, Start);
 }
 

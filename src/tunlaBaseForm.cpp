@@ -110,6 +110,11 @@ void TfrmBase::ShowReadNote(const QString& Text, QRect Place) {
     FReadNote->show();
 }
 
+void TfrmBase::PlaceNotesOnDisplay() {
+    FNowPlayingBar->setGeometry(16, height() - 44, std::min(768, width() - 32), 36);
+    FVolumeOsd->setGeometry(16, height() - 104, 200, 48);
+}
+
 void TfrmBase::ShowNowPlaying(const TNowPlaying& Now) {
     FNowPlayingBar->Show(Now, IsCovered());
 }

@@ -74,6 +74,9 @@ protected:
     /// could otherwise rebuild the folders the screen on top shows.
     void Covered() override;
 
+    /// On a screen that covers the display: the strip and the volume at its bottom left, where
+    /// the 800 x 600 screens have them.
+    void PlaceNotesOnDisplay();
     /// What the notes of a screen that waits call its folder: "music folder" unless set.
     void SetFolderWord(const QString& Word) { FFolderWord = Word; }
 

@@ -93,9 +93,7 @@ TfrmPictureView::~TfrmPictureView() {
 void TfrmPictureView::resizeEvent(QResizeEvent* Event) {
     TfrmBase::resizeEvent(Event);
     FCanvas->setGeometry(rect());
-    // Where the 800 x 600 screens have them: at the bottom, from the left.
-    FNowPlayingBar->setGeometry(16, height() - 44, std::min(768, width() - 32), 36);
-    FVolumeOsd->setGeometry(16, height() - 104, 200, 48);
+    PlaceNotesOnDisplay();
 }
 
 void TfrmPictureView::SetPictures(std::vector<TPicture> Pictures, int Index, std::set<int> Failed) {

@@ -42,8 +42,7 @@ TfrmPlayVideo::~TfrmPlayVideo() {
 void TfrmPlayVideo::resizeEvent(QResizeEvent* Event) {
     TfrmBase::resizeEvent(Event);
     Video->setGeometry(rect());
-    FNowPlayingBar->setGeometry(16, height() - 44, std::min(768, width() - 32), 36);
-    FVolumeOsd->setGeometry(16, height() - 104, 200, 48);
+    PlaceNotesOnDisplay();
 }
 
 void TfrmPlayVideo::Play(const std::string& FileName) {

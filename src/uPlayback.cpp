@@ -410,10 +410,8 @@ void TPlayback::MprisSetLoopStatus(TMprisState::TLoop Loop) {
 }
 
 void TPlayback::MediaKeyPress(QObject*, TMediaKey Key) {
-    if (VideoPlaying()) {
-        VideoKeyPress(Key);
+    if (VideoPlaying() && VideoKeyPress(Key))
         return;
-    }
     switch (Key) {
     case TMediaKey::PlayPause:
         if (!FPlayer->HasFile() && FResume)
@@ -749,31 +747,24 @@ void TPlayback::VideoChanged() {
     WriteState(true);
 }
 
-void TPlayback::VideoKeyPress(TMediaKey Key) {
+bool TPlayback::VideoKeyPress(TMediaKey Key) {
     switch (Key) {
     case TMediaKey::PlayPause:
         FVideo->SetPaused(!FVideo->Paused());
-        break;
+        return true;
     case TMediaKey::Stop:
         StopVideo();
-        break;
+        return true;
     case TMediaKey::Forward:
-        FVideo->SeekBy(10);
-        break;
     case TMediaKey::Rewind:
-        FVideo->SeekBy(-10);
-        break;
+        FVideo->SeekBy(Key == TMediaKey::Forward ? 10 : -10);
+        return true;
     case TMediaKey::VolumeUp:
-        ChangeVolume(5, false);
-        break;
     case TMediaKey::VolumeDown:
-        ChangeVolume(-5, false);
-        break;
     case TMediaKey::Mute:
-        ChangeVolume(0, true);
-        break;
+        return false; // one volume for songs and videos, as the songs' keys set it
     default:
         // A video has no song before or after it, and no order to shuffle or repeat.
-        break;
+        return true;
     }
 }

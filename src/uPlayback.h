@@ -143,7 +143,8 @@ private:
     /// The desktop's media controls learn of a change once this turn of the loop is done.
     void PostMprisUpdate();
     void VideoChanged();
-    void VideoKeyPress(TMediaKey Key);
+    /// A play key while a video is current; false for one that acts as it does on songs.
+    bool VideoKeyPress(TMediaKey Key);
     /// The videos' places, the one playing's as it is now.
     std::vector<TVideoPosition> VideoPositions() const;
     /// Keeps where a video was left (drops it when that was near its end or at its end).

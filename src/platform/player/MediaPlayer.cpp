@@ -15,7 +15,6 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <future>
 #include <limits>
 #include <memory>
@@ -25,18 +24,6 @@ namespace {
 
 std::string ConfigFile() {
     return FindMpvConfig().value_or(std::string());
-}
-
-/// The playlist entry a loadfile's reply names; -1 when it names none.
-std::int64_t ReplyEntry(const mpv_event_command& Reply) {
-    if (Reply.result.format != MPV_FORMAT_NODE_MAP)
-        return -1;
-    const mpv_node_list* Map = Reply.result.u.list;
-    for (int I = 0; I < Map->num; ++I)
-        if (std::strcmp(Map->keys[I], "playlist_entry_id") == 0 &&
-            Map->values[I].format == MPV_FORMAT_INT64)
-            return Map->values[I].u.int64;
-    return -1;
 }
 
 void Wakeup(void* Player) {
@@ -545,39 +532,16 @@ void TMediaPlayer::DrainEvents() {
         return;
     bool Changes = false;
     for (;;) {
-        const mpv_event* Event = Mpv().WaitEvent(FMpv, 0);
-        if (Event->event_id == MPV_EVENT_NONE)
+        // Copied out: a handler that runs a nested loop (an error box) drains again.
+        const TMpvEvent Event = TakeMpvEvent(FMpv);
+        if (Event.Id == MPV_EVENT_NONE)
             break;
-        // Copy out first: a handler that runs a nested loop (an error box) drains again, which
-        // frees this event.
-        const mpv_event_id Id = Event->event_id;
-        const std::uint64_t Reply = Event->reply_userdata;
-        std::int64_t Entry = -1;
-        int Reason = -1;
-        double Number = 0;
-        bool HasValue = false;
-        if (Id == MPV_EVENT_COMMAND_REPLY) {
-            Entry = Event->error < 0
-                        ? -1
-                        : ReplyEntry(*static_cast<const mpv_event_command*>(Event->data));
-        } else if (Id == MPV_EVENT_START_FILE) {
-            Entry = static_cast<const mpv_event_start_file*>(Event->data)->playlist_entry_id;
-        } else if (Id == MPV_EVENT_END_FILE) {
-            const auto* End = static_cast<const mpv_event_end_file*>(Event->data);
-            Entry = End->playlist_entry_id;
-            Reason = End->reason;
-        } else if (Id == MPV_EVENT_PROPERTY_CHANGE) {
-            const auto* Property = static_cast<const mpv_event_property*>(Event->data);
-            HasValue = Property->data != nullptr;
-            if (HasValue && Property->format == MPV_FORMAT_INT64)
-                Number = static_cast<double>(*static_cast<const std::int64_t*>(Property->data));
-            else if (HasValue && Property->format == MPV_FORMAT_DOUBLE)
-                Number = *static_cast<const double*>(Property->data);
-            else if (HasValue && Property->format == MPV_FORMAT_FLAG)
-                Number = *static_cast<const int*>(Property->data);
-            else
-                HasValue = false;
-        }
+        const mpv_event_id Id = Event.Id;
+        const std::uint64_t Reply = Event.Reply;
+        const std::int64_t Entry = Event.Entry;
+        const int Reason = Event.Reason;
+        const double Number = Event.Number;
+        const bool HasValue = Event.HasValue;
 
         const auto Handle = [&] {
             switch (Id) {

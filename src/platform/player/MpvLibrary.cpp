@@ -6,6 +6,7 @@
 #include "platform/toolkit/Application.h"
 
 #include <chrono>
+#include <cstring>
 #include <dlfcn.h>
 #include <future>
 #include <memory>
@@ -81,6 +82,53 @@ mpv_handle* StartMpv(std::span<TMpvSetting> Safety, const std::string& Config) {
     if (const int Error = Api.Initialize(Handle.get()); Error < 0)
         throw EPlayerError(Api.ErrorString(Error));
     return Handle.release();
+}
+
+namespace {
+
+/// The playlist entry a loadfile's reply names; -1 when it names none.
+std::int64_t ReplyEntry(const mpv_event_command& Reply) {
+    if (Reply.result.format != MPV_FORMAT_NODE_MAP)
+        return -1;
+    const mpv_node_list* Map = Reply.result.u.list;
+    for (int I = 0; I < Map->num; ++I)
+        if (std::strcmp(Map->keys[I], "playlist_entry_id") == 0 &&
+            Map->values[I].format == MPV_FORMAT_INT64)
+            return Map->values[I].u.int64;
+    return -1;
+}
+
+} // namespace
+
+TMpvEvent TakeMpvEvent(mpv_handle* Handle) {
+    const mpv_event* Event = Mpv().WaitEvent(Handle, 0);
+    TMpvEvent Copy;
+    Copy.Id = Event->event_id;
+    Copy.Reply = Event->reply_userdata;
+    Copy.Error = Event->error;
+    if (Copy.Id == MPV_EVENT_COMMAND_REPLY) {
+        Copy.Entry =
+            Event->error < 0 ? -1 : ReplyEntry(*static_cast<const mpv_event_command*>(Event->data));
+    } else if (Copy.Id == MPV_EVENT_START_FILE) {
+        Copy.Entry = static_cast<const mpv_event_start_file*>(Event->data)->playlist_entry_id;
+    } else if (Copy.Id == MPV_EVENT_END_FILE) {
+        const auto* End = static_cast<const mpv_event_end_file*>(Event->data);
+        Copy.Entry = End->playlist_entry_id;
+        Copy.Reason = End->reason;
+    } else if (Copy.Id == MPV_EVENT_PROPERTY_CHANGE) {
+        const auto* Property = static_cast<const mpv_event_property*>(Event->data);
+        const void* Data = Property->data;
+        Copy.HasValue = Data != nullptr;
+        if (Copy.HasValue && Property->format == MPV_FORMAT_INT64)
+            Copy.Number = static_cast<double>(*static_cast<const std::int64_t*>(Data));
+        else if (Copy.HasValue && Property->format == MPV_FORMAT_DOUBLE)
+            Copy.Number = *static_cast<const double*>(Data);
+        else if (Copy.HasValue && Property->format == MPV_FORMAT_FLAG)
+            Copy.Number = *static_cast<const int*>(Data);
+        else
+            Copy.HasValue = false;
+    }
+    return Copy;
 }
 
 void EndMpv(mpv_handle* Handle) {

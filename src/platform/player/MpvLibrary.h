@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mpv/client.h>
 #include <mpv/render.h>
 #include <span>
@@ -41,6 +42,21 @@ using TMpvSetting = const char* const[2];
 /// never undo them. Throws EPlayerError. Runs on any thread: it touches nothing of the program's
 /// but the file named by Config.
 mpv_handle* StartMpv(std::span<TMpvSetting> Safety, const std::string& Config);
+
+/// An event of mpv's, copied out of mpv's own memory: a handler that runs a nested loop (an
+/// error box) drains the events again, which frees the one it is handling.
+struct TMpvEvent {
+    mpv_event_id Id = MPV_EVENT_NONE;
+    std::uint64_t Reply = 0; // the request's number, for a reply or a property
+    int Error = 0;
+    std::int64_t Entry = -1; // the playlist entry a loadfile's reply, a start or an end names
+    int Reason = -1;         // an end's
+    double Number = 0;       // a property's value, for a number or a flag
+    bool HasValue = false;
+};
+
+/// The next event waiting, without waiting; Id MPV_EVENT_NONE when none does.
+TMpvEvent TakeMpvEvent(mpv_handle* Handle);
 
 /// Ends an mpv instance. mpv joins its own threads as it ends, and one of them may be held in the
 /// kernel reading a file from a file server that no longer answers: after a moment the program

@@ -387,40 +387,16 @@ void TVideoPlayer::DrainEvents() {
         return;
     bool Changes = false;
     for (;;) {
-        const mpv_event* Event = Mpv().WaitEvent(FMpv, 0);
-        if (Event->event_id == MPV_EVENT_NONE)
+        const TMpvEvent Event = TakeMpvEvent(FMpv);
+        if (Event.Id == MPV_EVENT_NONE)
             break;
-        // Copied out first: a handler may run a nested loop that drains again.
-        const mpv_event_id Id = Event->event_id;
-        const std::uint64_t Reply = Event->reply_userdata;
-        const int Error = Event->error;
-        std::int64_t Entry = -1;
-        int Reason = -1;
-        double Number = 0;
-        bool HasValue = false;
-        if (Id == MPV_EVENT_COMMAND_REPLY && Error >= 0) {
-            const mpv_node& Result = static_cast<const mpv_event_command*>(Event->data)->result;
-            if (Result.format == MPV_FORMAT_NODE_MAP)
-                for (int I = 0; I < Result.u.list->num; ++I)
-                    if (std::string_view(Result.u.list->keys[I]) == "playlist_entry_id" &&
-                        Result.u.list->values[I].format == MPV_FORMAT_INT64)
-                        Entry = Result.u.list->values[I].u.int64;
-        } else if (Id == MPV_EVENT_END_FILE) {
-            const auto* End = static_cast<const mpv_event_end_file*>(Event->data);
-            Entry = End->playlist_entry_id;
-            Reason = End->reason;
-        } else if (Id == MPV_EVENT_PROPERTY_CHANGE) {
-            const auto* Property = static_cast<const mpv_event_property*>(Event->data);
-            HasValue = Property->data != nullptr;
-            if (HasValue && Property->format == MPV_FORMAT_INT64)
-                Number = static_cast<double>(*static_cast<const std::int64_t*>(Property->data));
-            else if (HasValue && Property->format == MPV_FORMAT_DOUBLE)
-                Number = *static_cast<const double*>(Property->data);
-            else if (HasValue && Property->format == MPV_FORMAT_FLAG)
-                Number = *static_cast<const int*>(Property->data);
-            else
-                HasValue = false;
-        }
+        const mpv_event_id Id = Event.Id;
+        const std::uint64_t Reply = Event.Reply;
+        const int Error = Event.Error;
+        const std::int64_t Entry = Event.Entry;
+        const int Reason = Event.Reason;
+        const double Number = Event.Number;
+        const bool HasValue = Event.HasValue;
         const auto Handle = [&] {
             switch (Id) {
             case MPV_EVENT_COMMAND_REPLY:
