@@ -149,12 +149,25 @@ void ReadSeconds(const TRegistry& Registry, const std::string& Name, int& Second
     }
 }
 
+// Words to skip; nothing is skipped without them, so a list that names none is no mistake.
+void ReadArticles(const TRegistry& Registry, const std::string& Name, TArticles& Articles) {
+    if (!Registry.ValueExists(Name))
+        return;
+    try {
+        Articles = TArticles::Parse(QString::fromStdString(Registry.ReadString(Name)));
+    } catch (const std::exception&) {
+        std::cerr << "tunla: " << Registry.FileName().value_or("settings") << ": \"" << Name
+                  << "\" is not text, no words are skipped\n";
+    }
+}
+
 TLibrarySettings ReadLibrarySettings(const TRegistry& Registry) {
     TLibrarySettings Settings;
     ReadList(Registry, "SongTypes", true, Settings.SongTypes);
     ReadList(Registry, "CoverFiles", false, Settings.CoverFiles);
     ReadSwitch(Registry, "EmbeddedCovers", Settings.EmbeddedCovers);
     ReadSwitch(Registry, "DiscFolders", Settings.DiscFolders);
+    ReadArticles(Registry, "IgnoreArticles", Settings.IgnoreArticles);
     return Settings;
 }
 
@@ -169,6 +182,7 @@ void TfrmTunlaMainForm::FormCreate(QObject*) {
         FLibrary = std::make_unique<TMusicLibrary>(ReadMusicRoot(Registry, Error),
                                                    ReadLibrarySettings(Registry));
         ReadSeconds(Registry, "ScreenSaverSeconds", SaverSeconds);
+        ReadSwitch(Registry, "LetterJump", FLetterJump);
     } else
         FLibrary = std::make_unique<TMusicLibrary>(".");
     FSaver->SetTimeout(SaverSeconds);

@@ -172,6 +172,8 @@ void TfrmPlayAlbum::BindAlbum(TAlbumItem* Album, std::function<void()> Filled) {
     // Songs deleted since the album was last open must not be listed; the rows go before the
     // rescan destroys the songs they point at.
     lbSongList->Clear();
+    lbSongList->SetJumpArticles(Album->GetSettings().IgnoreArticles);
+    lbSongList->SetLetterJump(frmTunlaMainForm->FLetterJump);
     lArtistName->setText(DisplayName(Album->FArtist->FName));
     lAlbumName->setText(FitToLines(lAlbumName, DisplayName(Album->FName)));
     ReadFolder(Album, lbSongList->geometry(), [this, Album, Filled = std::move(Filled)] {

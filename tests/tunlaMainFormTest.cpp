@@ -337,4 +337,44 @@ TEST(MainMenuSettings, LibrarySettingsAreReadAndAWrongOneIsAWarningAndItsDefault
     }
 }
 
+TEST(MainMenuSettings, JumpSettingsAreReadAndAWrongOneIsAWarning) {
+    const struct {
+        std::string Values;
+        std::vector<QString> Articles;
+        bool LetterJump;
+        std::string Warning; // empty: none
+    } Cases[] = {
+        {"", {}, false, ""},
+        {"\"IgnoreArticles\"=\"The ;A ;Die ;Les \"\n\"LetterJump\"=dword:00000001\n",
+         {"The", "A", "Die", "Les"},
+         true,
+         ""},
+        {"\"IgnoreArticles\"=\"\"\n", {}, false, ""},
+        {"\"IgnoreArticles\"=dword:00000001\n",
+         {},
+         false,
+         "\"IgnoreArticles\" is not text, no words are skipped"},
+        {"\"LetterJump\"=\"1\"\n", {}, false, "\"LetterJump\" is not a dword, 0 is used"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Values);
+        testing::internal::CaptureStderr();
+        std::string Output;
+        {
+            TScreens Screens(
+                std::optional<std::string>(Section + "\"MusicRoot\"=\"/m\"\n" + Case.Values));
+            Output = testing::internal::GetCapturedStderr();
+            ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
+            EXPECT_EQ(frmTunlaMainForm->FLibrary->GetSettings().IgnoreArticles.Words(),
+                      Case.Articles);
+            EXPECT_EQ(frmTunlaMainForm->FLetterJump, Case.LetterJump);
+        }
+        if (Case.Warning.empty())
+            EXPECT_EQ(Output.find("tunla.reg: \""), std::string::npos) << Output;
+        else
+            EXPECT_NE(Output.find("tunla/tunla.reg: " + Case.Warning + "\n"), std::string::npos)
+                << Output;
+    }
+}
+
 } // namespace
