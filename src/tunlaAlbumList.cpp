@@ -46,7 +46,8 @@ QLabel* TCoverButton::CreateNameLabel() {
 
 TfrmAlbumList::TfrmAlbumList(QWidget* Parent)
     : TfrmBase(Parent),
-      FJumps(this, [this](int Row) { return DisplayName(FArtist->GetItem(Row)->FName); }) {
+      FJumps(
+          nullptr, [this](int Row) { return DisplayName(FArtist->GetItem(Row)->FName); }, this) {
     Ui::frmAlbumList::setupUi(this);
     QFont ScreenFont = font();
     ScreenFont.setPixelSize(18);

@@ -753,15 +753,19 @@ TEST_F(AlbumListTest, JumpsTurnToThePageOfTheAlbum) {
     Press(Qt::Key_5);
     Shows(9);
     ASSERT_NE(frmAlbumList->JumpBadge(), nullptr);
-    EXPECT_TRUE(frmAlbumList->JumpBadge()->isVisible());
+    EXPECT_TRUE(frmAlbumList->JumpBadge()->IsShown());
     EXPECT_EQ(frmAlbumList->JumpBadge()->Text(), "J");
-    EXPECT_EQ(frmAlbumList->JumpBadge()->geometry().center(), TfrmAlbumList::TileArea().center())
-        << "over the tiles";
+    // Over the tiles, on a layer above them.
+    const QWidget* Layer = frmAlbumList->JumpBadge()->Surface();
+    EXPECT_EQ(Layer->geometry(), TfrmAlbumList::TileArea());
+    EXPECT_TRUE(Layer->isVisible());
+    EXPECT_EQ(frmAlbumList->JumpBadge()->Geometry().center(), Layer->rect().center());
     Press(Qt::Key_5);
     Shows(10);
     Press(Qt::Key_Left);
     Shows(9);
-    EXPECT_FALSE(frmAlbumList->JumpBadge()->isVisible());
+    EXPECT_FALSE(frmAlbumList->JumpBadge()->IsShown());
+    EXPECT_FALSE(Layer->isVisible()) << "nothing lies over the tiles without a badge";
     Press(Qt::Key_6);
     Shows(12);
     EXPECT_FALSE(frmAlbumList->GetNext()->isVisible());

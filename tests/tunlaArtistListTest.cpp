@@ -309,7 +309,7 @@ TEST_F(ArtistListTest, JumpSettingsFileArticlesAndStepByInitials) {
     Press(Qt::Key_Right);
     EXPECT_EQ(Line(), "The The");
     ASSERT_NE(List()->JumpBadge(), nullptr);
-    EXPECT_TRUE(List()->JumpBadge()->isVisible());
+    EXPECT_TRUE(List()->JumpBadge()->IsShown());
     EXPECT_EQ(List()->JumpBadge()->Text(), "T");
     for (const Qt::Key Key : {Qt::Key_0, Qt::Key_1, Qt::Key_P, Qt::Key_Space})
         Press(Key);

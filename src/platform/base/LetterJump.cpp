@@ -21,9 +21,13 @@ TArticles TArticles::Parse(const QString& Setting) {
 }
 
 QStringView TArticles::Skip(QStringView Name) const {
+    if (FWords.empty() || Name.isEmpty())
+        return Name;
+    // Most names begin with none of the words' letters: one look at the first tells.
+    const QChar First = Name.front().toCaseFolded();
     for (const QString& Word : FWords) {
-        if (Name.size() <= Word.size() || !Name.startsWith(Word, Qt::CaseInsensitive) ||
-            !Name[Word.size()].isSpace())
+        if (Word.front().toCaseFolded() != First || Name.size() <= Word.size() ||
+            !Name.startsWith(Word, Qt::CaseInsensitive) || !Name[Word.size()].isSpace())
             continue;
         qsizetype Start = Word.size();
         while (Start < Name.size() && Name[Start].isSpace())
@@ -154,8 +158,12 @@ void TLetterJump::ReadInitials() {
     if (FInitialsRead)
         return;
     FInitials.resize(static_cast<std::size_t>(FCount));
-    for (int Row = 0; Row < FCount; ++Row)
-        FInitials[static_cast<std::size_t>(Row)] = FFolder.Initial(JumpName(FNames(Row)));
+    FFirstOfRank.fill(-1);
+    for (int Row = FCount - 1; Row >= 0; --Row) {
+        const char32_t Initial = FFolder.Initial(JumpName(FNames(Row)));
+        FInitials[static_cast<std::size_t>(Row)] = Initial;
+        FFirstOfRank[static_cast<std::size_t>(Rank(Initial))] = Row;
+    }
     FInitialsRead = true;
 }
 
@@ -168,16 +176,23 @@ int TLetterJump::FirstUnder(char32_t Letter) {
     if (FCount == 0)
         return -1;
     ReadInitials();
-    const int Wanted = Rank(Letter);
+    // Every rank but the last holds one initial only, so the first row of its rank is the
+    // first row under it.
+    const std::size_t Wanted = static_cast<std::size_t>(Rank(Letter));
+    if (Wanted + 1 < FFirstOfRank.size() && FFirstOfRank[Wanted] >= 0)
+        return FFirstOfRank[Wanted];
     int After = -1;
-    for (int Row = 0; Row < FCount; ++Row) {
-        const char32_t Initial = FInitials[static_cast<std::size_t>(Row)];
-        if (Initial == Letter)
-            return Row;
-        if (After < 0 && Rank(Initial) > Wanted)
-            After = Row;
-    }
-    return After >= 0 ? After : FCount - 1;
+    for (std::size_t Later = Wanted + 1; Later < FFirstOfRank.size(); ++Later)
+        if (FFirstOfRank[Later] >= 0 && (After < 0 || FFirstOfRank[Later] < After))
+            After = FFirstOfRank[Later];
+    if (After >= 0)
+        return After;
+    // Under the last rank, only the letter itself: found by the row.
+    if (Wanted + 1 == FFirstOfRank.size())
+        for (int Row = 0; Row < FCount; ++Row)
+            if (FInitials[static_cast<std::size_t>(Row)] == Letter)
+                return Row;
+    return FCount - 1;
 }
 
 TJump TLetterJump::Digit(int Number, std::int64_t Time) {

@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -122,6 +123,8 @@ private:
     TArticles FArticles;
     TNameFolder FFolder;
     std::vector<char32_t> FInitials;
+    /// The first row of each place in the order: the signs, A to Z, the other alphabets.
+    std::array<int, 28> FFirstOfRank{};
     bool FInitialsRead = false;
 
     TLast FLast = TLast::None;

@@ -21,56 +21,102 @@ QFont BadgeFont(int PixelSize) {
 
 } // namespace
 
-TJumpBadge::TJumpBadge(QWidget* Parent) : QWidget(Parent), FTimer(new QTimer(this)) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
+TJumpBadge::TJumpBadge(QWidget* Surface)
+    : QObject(Surface), FSurface(Surface), FTimer(new QTimer(this)) {
     FTimer->setSingleShot(true);
     FTimer->setInterval(ShowMs);
     connect(FTimer, &QTimer::timeout, this, &TJumpBadge::Dismiss);
-    hide();
 }
 
 void TJumpBadge::Show(const QString& Text, const QRect& Area) {
+    const QRect Was = FShown ? FGeometry : QRect();
     FText = Text;
-    // A letter large; a prefix smaller, and smaller still where it would not fit the area.
-    const int Room = std::max(BadgeHeight, Area.width() - 2 * BadgePadding);
-    int Size = Text.size() <= 2 ? 96 : 64;
-    int Width = QFontMetrics(BadgeFont(Size)).horizontalAdvance(Text) + 2 * BadgePadding;
-    while (Width > Room && Size > 24) {
-        Size -= 8;
-        Width = QFontMetrics(BadgeFont(Size)).horizontalAdvance(Text) + 2 * BadgePadding;
-    }
-    setFont(BadgeFont(Size));
-    const QSize Badge(std::clamp(Width, BadgeHeight, Room), BadgeHeight);
-    setGeometry(QRect(Area.topLeft() + QPoint((Area.width() - Badge.width()) / 2,
+    FPicture = Picture(Text, std::max(BadgeHeight, Area.width() - 2 * BadgePadding));
+    const QSize Badge = FPicture.deviceIndependentSize().toSize();
+    FGeometry = QRect(Area.topLeft() + QPoint((Area.width() - Badge.width()) / 2,
                                               (Area.height() - Badge.height()) / 2),
-                      Badge));
-    raise();
-    show();
-    update();
+                      Badge);
+    FSurface->update(Was.united(FGeometry));
+    SetShown(true);
     FTimer->start();
 }
 
 void TJumpBadge::Dismiss() {
     FTimer->stop();
-    hide();
+    if (!FShown)
+        return;
+    FSurface->update(FGeometry);
+    SetShown(false);
 }
 
-void TJumpBadge::paintEvent(QPaintEvent*) {
-    QPainter Painter(this);
+void TJumpBadge::SetShown(bool Shown) {
+    const bool Changed = Shown != FShown;
+    FShown = Shown;
+    if (Changed && OnShownChange)
+        OnShownChange();
+}
+
+void TJumpBadge::Paint(QPainter& Painter) const {
+    if (FShown)
+        Painter.drawPixmap(FGeometry.topLeft(), FPicture);
+}
+
+QPixmap TJumpBadge::Picture(const QString& Text, int Room) {
+    const qreal Ratio = FSurface->devicePixelRatioF();
+    const QString Key = QStringLiteral("%1 %2 %3").arg(Room).arg(Ratio).arg(Text);
+    if (const auto Drawn = FPictures.constFind(Key); Drawn != FPictures.constEnd())
+        return *Drawn;
+    // A letter large; a prefix smaller, and smaller still where it would not fit the room.
+    int Size = Text.size() <= 2 ? 96 : 64;
+    QFont Font = BadgeFont(Size);
+    int Width = QFontMetrics(Font).horizontalAdvance(Text) + 2 * BadgePadding;
+    while (Width > Room && Size > 24) {
+        Font = BadgeFont(Size -= 8);
+        Width = QFontMetrics(Font).horizontalAdvance(Text) + 2 * BadgePadding;
+    }
+    const QSize Badge(std::clamp(Width, BadgeHeight, Room), BadgeHeight);
+    QPixmap Picture(Badge * Ratio);
+    Picture.setDevicePixelRatio(Ratio);
+    Picture.fill(Qt::transparent);
+    QPainter Painter(&Picture);
     Painter.setRenderHint(QPainter::Antialiasing);
     Painter.setPen(Qt::NoPen);
     Painter.setBrush(QColor(0, 0, 0, 170));
-    Painter.drawRoundedRect(QRectF(rect()), 18, 18);
+    Painter.drawRoundedRect(QRectF(QPointF(), QSizeF(Badge)), 18, 18);
     Painter.setPen(Qt::white);
-    Painter.setFont(font());
-    const QRect Inside = rect().adjusted(BadgePadding / 2, 0, -BadgePadding / 2, 0);
+    Painter.setFont(Font);
+    const QRect Inside = QRect(QPoint(), Badge).adjusted(BadgePadding / 2, 0, -BadgePadding / 2, 0);
     Painter.drawText(Inside, Qt::AlignCenter | Qt::TextSingleLine,
-                     fontMetrics().elidedText(FText, Qt::ElideLeft, Inside.width()));
+                     QFontMetrics(Font).elidedText(Text, Qt::ElideLeft, Inside.width()));
+    Painter.end();
+    // Letters come back; prefixes seldom do.
+    if (FPictures.size() > 64)
+        FPictures.clear();
+    FPictures.insert(Key, Picture);
+    return Picture;
 }
 
-TJumpKeys::TJumpKeys(QWidget* BadgeParent, TLetterJump::TNames Names)
-    : FRules(std::move(Names)), FBadgeParent(BadgeParent) {}
+TJumpBadgeLayer::TJumpBadgeLayer(QWidget* Parent) : QWidget(Parent), FBadge(new TJumpBadge(this)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    FBadge->OnShownChange = [this] {
+        if (FBadge->IsShown()) {
+            raise();
+            show();
+        } else {
+            hide();
+        }
+    };
+}
+
+void TJumpBadgeLayer::paintEvent(QPaintEvent*) {
+    QPainter Painter(this);
+    FBadge->Paint(Painter);
+}
+
+TJumpKeys::TJumpKeys(QWidget* Surface, TLetterJump::TNames Names, QWidget* LayerParent)
+    : FRules(std::move(Names)), FSurface(Surface), FLayerParent(LayerParent) {}
 
 namespace {
 
@@ -115,7 +161,23 @@ std::optional<TJump> TJumpKeys::Key(const QKeyEvent& Event, int Current, bool St
 void TJumpKeys::ShowBadge(const QString& Text, const QRect& Area) {
     if (Text.isEmpty())
         return;
-    if (!FBadge)
-        FBadge = new TJumpBadge(FBadgeParent);
+    if (!FSurface) {
+        // The layer lies over the area only, and only while its badge shows.
+        auto* Layer = new TJumpBadgeLayer(FLayerParent);
+        FSurface = Layer;
+        FBadge = Layer->Badge();
+    } else if (!FBadge) {
+        FBadge = new TJumpBadge(FSurface);
+    }
+    if (auto* Layer = qobject_cast<TJumpBadgeLayer*>(FSurface)) {
+        Layer->setGeometry(Area);
+        FBadge->Show(Text, QRect(QPoint(), Area.size()));
+        return;
+    }
     FBadge->Show(Text, Area);
+}
+
+void TJumpKeys::PaintBadge(QPainter& Painter) const {
+    if (FBadge)
+        FBadge->Paint(Painter);
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -202,7 +203,7 @@ private:
 
 TListBox::TListBox(QWidget* Parent)
     : QListView(Parent), FModel(new TListBoxModel(this)),
-      FJumps(this, [this](int Row) { return FModel->Line(Row).Text; }) {
+      FJumps(viewport(), [this](int Row) { return FModel->Line(Row).Text; }) {
     setModel(FModel);
     // The jumps read the lines' initials afresh once the lines have changed.
     const auto Changed = [this] { FJumps.Rules().SetRows(Count()); };
@@ -331,7 +332,7 @@ void TListBox::keyPressEvent(QKeyEvent* Event) {
     if (const auto Jump = FJumps.Key(*Event, ItemIndex(), FLetterJump)) {
         if (Jump->Row >= 0)
             JumpTo(Jump->Row);
-        FJumps.ShowBadge(Jump->Badge, rect());
+        FJumps.ShowBadge(Jump->Badge, viewport()->rect());
         Event->accept();
         return;
     }
@@ -345,6 +346,29 @@ void TListBox::keyPressEvent(QKeyEvent* Event) {
         return;
     }
     QListView::keyPressEvent(Event);
+}
+
+void TListBox::paintEvent(QPaintEvent* Event) {
+    QListView::paintEvent(Event);
+    const TJumpBadge* Badge = FJumps.Badge();
+    if (!Badge)
+        return;
+    if (Badge->IsShown()) {
+        QPainter Painter(viewport());
+        FJumps.PaintBadge(Painter);
+        FBadgeOnView = true;
+    } else if (Event->region().contains(Badge->Geometry())) {
+        FBadgeOnView = false;
+    }
+}
+
+void TListBox::scrollContentsBy(int DX, int DY) {
+    // Scrolling moves what is on view, the badge with the lines, and draws only the lines that
+    // come in: where the badge shows, or has not been drawn over yet, all of it is drawn anew.
+    const bool Badge = FBadgeOnView || (FJumps.Badge() && FJumps.Badge()->IsShown());
+    QListView::scrollContentsBy(DX, DY);
+    if (Badge)
+        viewport()->update();
 }
 
 void TListBox::JumpTo(int Index) {

@@ -89,6 +89,9 @@ protected:
                                                          const QEvent* Event) const override;
     /// The list's own search by typed text is the jumps'.
     void keyboardSearch(const QString&) override {}
+    /// The lines, then the badge of a jump over them.
+    void paintEvent(QPaintEvent* Event) override;
+    void scrollContentsBy(int DX, int DY) override;
 
 private:
     /// Highlights a line a jump went to; one out of view comes to the top, with the lines after
@@ -102,4 +105,5 @@ private:
     QString FColorName;
     TJumpKeys FJumps;
     bool FLetterJump = false;
+    bool FBadgeOnView = false; // drawn, and not drawn over since
 };

@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -36,7 +38,7 @@ protected:
     int Row() const { return List->ItemIndex(); }
     QString Line() const { return List->Items(Row()); }
     bool BadgeShows(const QString& Text) const {
-        return List->JumpBadge() && List->JumpBadge()->isVisible() &&
+        return List->JumpBadge() && List->JumpBadge()->IsShown() &&
                List->JumpBadge()->Text() == Text;
     }
 
@@ -53,8 +55,8 @@ TEST_F(ListBoxJumps, NumberKeysAndTextJumpAndTheBadgeSaysWhere) {
     EXPECT_EQ(Line(), "Pink 0");
     EXPECT_EQ(List->visualRect(List->model()->index(Row(), 0)).top(), 0) << "at the top";
     ASSERT_TRUE(BadgeShows("P"));
-    const QPoint Off = List->JumpBadge()->geometry().center() - List->rect().center();
-    EXPECT_LE(Off.manhattanLength(), 2) << "over the list's middle";
+    EXPECT_EQ(List->JumpBadge()->Geometry().center(), List->viewport()->rect().center())
+        << "over the list's middle";
     Press(Qt::Key_7);
     EXPECT_EQ(Line(), "Queen 0");
     Press(Qt::Key_2, Qt::KeypadModifier);
@@ -79,13 +81,13 @@ TEST_F(ListBoxJumps, NumberKeysAndTextJumpAndTheBadgeSaysWhere) {
 
     // The other keys are the list's own, and take the badge away at once.
     Press(Qt::Key_Down);
-    EXPECT_FALSE(List->JumpBadge()->isVisible());
+    EXPECT_FALSE(List->JumpBadge()->IsShown());
     const int Before = Row();
     Press(Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(Row(), Before) << "a letter held with Ctrl searches nothing";
     // Left alone, the badge goes after about a second.
     Press(Qt::Key_2);
-    EXPECT_TRUE(WaitFor([&] { return !List->JumpBadge()->isVisible(); }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return !List->JumpBadge()->IsShown(); }, 3000));
 }
 
 TEST_F(ListBoxJumps, LeftAndRightGoByInitialsOnlyWhenAsked) {
@@ -109,4 +111,32 @@ TEST_F(ListBoxJumps, LeftAndRightGoByInitialsOnlyWhenAsked) {
     EXPECT_EQ(Line(), "Beatles 0");
     Press(Qt::Key_Up);
     EXPECT_EQ(Line(), "Abba 5") << "Up stays a line";
+}
+
+// The badge is drawn over the lines and stays where it is while they scroll under it; once
+// gone it leaves nothing of it behind on the screen.
+TEST_F(ListBoxJumps, TheBadgeIsDrawnAndLeavesNothingBehindOnTheScreen) {
+    const auto OnScreen = [&] {
+        QCoreApplication::processEvents();
+        return Window->screen()->grabWindow(Window->winId()).toImage();
+    };
+    Press(Qt::Key_7);
+    const QRect Badge =
+        List->JumpBadge()->Geometry().translated(List->viewport()->mapTo(Window.get(), QPoint()));
+    // Left of the letter, just above the badge, and right of it on the same lines, where no
+    // text is.
+    const QPoint Inside = Badge.topLeft() + QPoint(12, Badge.height() / 2);
+    const QPoint Above(Inside.x(), Badge.top() - 8);
+    const auto Beside = [&](QPoint Point) { return QPoint(Badge.right() + 12, Point.y()); };
+    QImage Shown = OnScreen();
+    EXPECT_LT(qGray(Shown.pixel(Inside)), qGray(Shown.pixel(Beside(Inside))) - 40);
+    // A line scrolled by the scroll bar, the badge on.
+    List->verticalScrollBar()->setValue(List->verticalScrollBar()->value() + 1);
+    Shown = OnScreen();
+    EXPECT_EQ(Shown.pixel(Above), Shown.pixel(Beside(Above))) << "the badge moved with the lines";
+    EXPECT_LT(qGray(Shown.pixel(Inside)), qGray(Shown.pixel(Beside(Inside))) - 40);
+    Press(Qt::Key_PageDown);
+    EXPECT_FALSE(List->JumpBadge()->IsShown());
+    Shown = OnScreen();
+    EXPECT_EQ(Shown.pixel(Inside), Shown.pixel(Beside(Inside))) << "the badge was left behind";
 }
