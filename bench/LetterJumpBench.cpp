@@ -22,42 +22,26 @@ void Require(bool Ok, const char* What) {
         throw std::runtime_error(std::string("letter-jump: ") + What);
 }
 
-/// A music root of Artists folders under every initial, one in five of them "The ...", and the
-/// settings that name it with the articles to skip.
-struct TManyArtists {
-    TTempDir Dir;
-    std::string Root;
-
-    TManyArtists() {
-        static const std::array<const char*, 26> Words = {
-            "Amber", "Birch",   "Cedar", "Dune", "Ember",  "Fjord", "Grove",  "Harbour", "Iris",
-            "Jade",  "Kestrel", "Lark",  "Moss", "North",  "Opal",  "Pine",   "Quarry",  "Reed",
-            "Slate", "Thistle", "Umber", "Vale", "Willow", "Xylem", "Yarrow", "Zephyr"};
-        Root = Dir.MakeDir("music");
-        for (int I = 0; I < Artists; ++I)
-            Dir.MakeDir("music/" + std::string(I % 5 == 0 ? "The " : "") +
+/// Artists folders under every initial, one in five of them "The ...", and the settings that
+/// name them with the articles to skip.
+std::vector<std::string> ArtistNames() {
+    static const std::array<const char*, 26> Words = {
+        "Amber", "Birch",   "Cedar", "Dune", "Ember",  "Fjord", "Grove",  "Harbour", "Iris",
+        "Jade",  "Kestrel", "Lark",  "Moss", "North",  "Opal",  "Pine",   "Quarry",  "Reed",
+        "Slate", "Thistle", "Umber", "Vale", "Willow", "Xylem", "Yarrow", "Zephyr"};
+    std::vector<std::string> Names;
+    for (int I = 0; I < Artists; ++I)
+        Names.push_back(std::string(I % 5 == 0 ? "The " : "") +
                         Words[static_cast<size_t>(I) % Words.size()] + " " + std::to_string(I));
-        Dir.WriteFile("config/tunla/tunla.reg",
-                      SettingsFor(Root) + "\"IgnoreArticles\"=\"" + Articles + "\"\n");
-        Dir.WriteFile("config/tunla/mpv.conf", "ao=null\n");
-    }
-
-    TChildEnv Env(const TXServer& X) const {
-        return {{"XDG_CONFIG_DIRS", Dir.At("config")},
-                {"XDG_CONFIG_HOME", Dir.At("config")},
-                {"XDG_STATE_HOME", Dir.At("state")},
-                {"XDG_RUNTIME_DIR", Dir.Path()},
-                {"QT_QPA_PLATFORM", "xcb"},
-                {"DISPLAY", X.Display()}};
-    }
-};
+    return Names;
+}
 
 /// The library's own listing of the music root, as its worker reads it, with and without the
 /// articles: the whole of what the setting adds to the artist list.
-void ArticlesCost(const TManyArtists& Data) {
+void ArticlesCost(const TChildSettings& Data) {
     TLibrarySettings WithArticles;
     WithArticles.IgnoreArticles = TArticles::Parse(Articles);
-    TMusicLibrary Plain(Data.Root), Filed(Data.Root, WithArticles);
+    TMusicLibrary Plain(Data.Root()), Filed(Data.Root(), WithArticles);
     std::vector<double> PlainMs, FiledMs;
     for (int Rep = 0; Rep < 9; ++Rep) {
         // Each goes first in turn; the first round warms the page cache.
@@ -88,9 +72,12 @@ double KeyToFrame(TXServer& X, TChild& Tunla, const char* Key) {
     return Painted - Start;
 }
 
-void JumpPainted(const TManyArtists& Data) {
+void JumpPainted(const TChildSettings& Data) {
     TXServer X;
-    TChild Tunla(BuiltProgram("tunla"), Data.Env(X));
+    TChildEnv Env = Data.Env();
+    Env.emplace_back("QT_QPA_PLATFORM", "xcb");
+    Env.emplace_back("DISPLAY", X.Display());
+    TChild Tunla(BuiltProgram("tunla"), Env);
     const double GiveUp = Tunla.StartMs() + 20000;
     while (!X.FocusIsOn("frmTunlaMainForm"))
         Require(Tunla.Drain(NowMs() + 1) && NowMs() < GiveUp, "the main menu never got the focus");
@@ -145,7 +132,8 @@ void LetterJumpBench() {
     if (!BenchSelected("letter-jump"))
         return;
     const double Made = NowMs();
-    const TManyArtists Data;
+    const TChildSettings Data(ArtistNames(),
+                              "\"IgnoreArticles\"=\"" + std::string(Articles) + "\"\n");
     std::fprintf(stderr, "letter-jump data made in %.0f ms\n", NowMs() - Made);
     ArticlesCost(Data);
     JumpPainted(Data);

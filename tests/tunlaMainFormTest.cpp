@@ -20,6 +20,28 @@ namespace {
 
 const std::string Section = "[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n";
 
+// The screens made with Values beside MusicRoot; While runs while they stand. Warning: what
+// they must say of the settings file on standard error; empty for nothing.
+void StartWithSettings(const std::string& Values, const std::string& Warning,
+                       const std::function<void()>& While) {
+    TErrorRecorder Errors;
+    testing::internal::CaptureStderr();
+    std::string Output;
+    {
+        TScreens Screens(std::optional<std::string>(Section + "\"MusicRoot\"=\"/m\"\n" + Values));
+        Output = testing::internal::GetCapturedStderr();
+        ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
+        While();
+    }
+    // Never the box: that stays MusicRoot's.
+    EXPECT_TRUE(Errors.Texts.empty());
+    if (Warning.empty()) {
+        EXPECT_EQ(Output.find("tunla.reg: \""), std::string::npos) << Output;
+    } else {
+        EXPECT_NE(Output.find("tunla/tunla.reg: " + Warning + "\n"), std::string::npos) << Output;
+    }
+}
+
 class MainMenu : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -311,29 +333,14 @@ TEST(MainMenuSettings, LibrarySettingsAreReadAndAWrongOneIsAWarningAndItsDefault
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Values);
-        TErrorRecorder Errors;
-        testing::internal::CaptureStderr();
-        std::string Output;
-        {
-            TScreens Screens(
-                std::optional<std::string>(Section + "\"MusicRoot\"=\"/m\"\n" + Case.Values));
-            Output = testing::internal::GetCapturedStderr();
-            ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
+        StartWithSettings(Case.Values, Case.Warning, [&] {
             const TLibrarySettings& Settings = frmTunlaMainForm->FLibrary->GetSettings();
             EXPECT_EQ(frmTunlaMainForm->FLibrary->GetPath(), "/m");
             EXPECT_EQ(Settings.SongTypes, Case.SongTypes);
             EXPECT_EQ(Settings.CoverFiles, Case.CoverFiles);
             EXPECT_EQ(Settings.EmbeddedCovers, Case.Embedded);
             EXPECT_EQ(Settings.DiscFolders, Case.Discs);
-        }
-        // Never the box: that stays MusicRoot's.
-        EXPECT_TRUE(Errors.Texts.empty());
-        if (Case.Warning.empty()) {
-            EXPECT_EQ(Output.find("tunla.reg: \""), std::string::npos) << Output;
-        } else {
-            EXPECT_NE(Output.find("tunla/tunla.reg: " + Case.Warning + "\n"), std::string::npos)
-                << Output;
-        }
+        });
     }
 }
 
@@ -358,22 +365,11 @@ TEST(MainMenuSettings, JumpSettingsAreReadAndAWrongOneIsAWarning) {
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Values);
-        testing::internal::CaptureStderr();
-        std::string Output;
-        {
-            TScreens Screens(
-                std::optional<std::string>(Section + "\"MusicRoot\"=\"/m\"\n" + Case.Values));
-            Output = testing::internal::GetCapturedStderr();
-            ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
+        StartWithSettings(Case.Values, Case.Warning, [&] {
             EXPECT_EQ(frmTunlaMainForm->FLibrary->GetSettings().IgnoreArticles.Words(),
                       Case.Articles);
             EXPECT_EQ(frmTunlaMainForm->FLetterJump, Case.LetterJump);
-        }
-        if (Case.Warning.empty())
-            EXPECT_EQ(Output.find("tunla.reg: \""), std::string::npos) << Output;
-        else
-            EXPECT_NE(Output.find("tunla/tunla.reg: " + Case.Warning + "\n"), std::string::npos)
-                << Output;
+        });
     }
 }
 
