@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QTimer>
 #include <algorithm>
 
@@ -63,9 +64,10 @@ void TJumpBadge::Paint(QPainter& Painter) const {
 
 QPixmap TJumpBadge::Picture(const QString& Text, int Room) {
     const qreal Ratio = FSurface->devicePixelRatioF();
-    const QString Key = QStringLiteral("%1 %2 %3").arg(Room).arg(Ratio).arg(Text);
-    if (const auto Drawn = FPictures.constFind(Key); Drawn != FPictures.constEnd())
-        return *Drawn;
+    // In the toolkit's own cache of pictures, which bounds them all (at 4K a badge is 1 MB).
+    const QString Key = QStringLiteral("tunla-jump-badge %1 %2 %3").arg(Room).arg(Ratio).arg(Text);
+    if (QPixmap Drawn; QPixmapCache::find(Key, &Drawn))
+        return Drawn;
     // A letter large; a prefix smaller, and smaller still where it would not fit the room.
     int Size = Text.size() <= 2 ? 96 : 64;
     QFont Font = BadgeFont(Size);
@@ -89,10 +91,7 @@ QPixmap TJumpBadge::Picture(const QString& Text, int Room) {
     Painter.drawText(Inside, Qt::AlignCenter | Qt::TextSingleLine,
                      QFontMetrics(Font).elidedText(Text, Qt::ElideLeft, Inside.width()));
     Painter.end();
-    // Letters come back; prefixes seldom do.
-    if (FPictures.size() > 64)
-        FPictures.clear();
-    FPictures.insert(Key, Picture);
+    QPixmapCache::insert(Key, Picture);
     return Picture;
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/base/LetterJump.h"
 
-#include <QHash>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -42,7 +41,7 @@ public:
 
 private:
     /// The badge of a text as drawn at the surface's pixels; each is drawn once and then only
-    /// copied.
+    /// copied, while the toolkit's cache keeps it.
     QPixmap Picture(const QString& Text, int Room);
     void SetShown(bool Shown);
 
@@ -52,7 +51,6 @@ private:
     QPixmap FPicture;
     bool FShown = false;
     QTimer* FTimer;
-    QHash<QString, QPixmap> FPictures;
 };
 
 /// A layer over other controls (the tiles of a grid) that shows a badge above them: no widget
