@@ -58,6 +58,14 @@ TfrmAlbumList::TfrmAlbumList(QWidget* Parent)
     bPrev->OnButtonPress = TNotifyEvent(this, &TfrmAlbumList::bPrevButtonPress);
     bNext->OnButtonPress = TNotifyEvent(this, &TfrmAlbumList::bNextButtonPress);
     OnDestroy = TNotifyEvent(this, &TfrmAlbumList::FormDestroy);
+    OnHide = TNotifyEvent(this, &TfrmAlbumList::FormHide);
+}
+
+void TfrmAlbumList::FormHide(QObject*) {
+    // Back on the artists: no album of this artist will be opened from here, so the pictures
+    // read from its songs go; the tiles stay, with their covers decoded, until the grid is
+    // bound again.
+    ForgetCoverBytes(-1);
 }
 
 void TfrmAlbumList::FormDestroy(QObject*) {

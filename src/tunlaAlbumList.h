@@ -77,6 +77,8 @@ public:
     void bPrevButtonPress(QObject* Sender);
     void bNextButtonPress(QObject* Sender);
     void FormDestroy(QObject* Sender);
+    /// Lets go of the pictures read from the songs of its albums.
+    void FormHide(QObject* Sender);
 
     /// The number of albums bound, whether or not their tiles are made.
     int CoverCount() const { return FAlbumCount; }

@@ -86,6 +86,15 @@ void TNowPlayingBar::ShowNote(const QString& Note, bool Unplayable) {
     update();
 }
 
+void TNowPlayingBar::DropUnplayableNote() {
+    if (FNote.isEmpty() || !FNoteMarked)
+        return;
+    FNoteTime.stop();
+    FNote.clear();
+    setVisible(FNow.Active);
+    update();
+}
+
 void TNowPlayingBar::Show(const TNowPlaying& Now, bool Covered) {
     // Told of every change of the player's state, a few dozen while a song starts: repainting
     // (over the screen's picture) for each would hold the cores the song needs.

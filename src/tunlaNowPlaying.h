@@ -42,6 +42,8 @@ public:
     /// A note for a few seconds, even while nothing plays: after the time, or on the strip in
     /// place of the song; that a song cannot be played, with the mark its row carries.
     void ShowNote(const QString& Note, bool Unplayable = true);
+    /// Ends at once a note that a song cannot be played; any other note stays its moment.
+    void DropUnplayableNote();
     QString Note() const { return FNote; }
     /// The line as drawn, e.g. "Artist — Song  1:23 / 4:05"; empty while hidden.
     QString Text() const;

@@ -127,7 +127,7 @@ void TfrmPlayAlbum::FindResumed(TMusicLibrary* Library, const std::string& Album
         FindResumed(Library, AlbumPath, FileName, Position, NotThere);
     };
     const TSongNames Names = SongNamesOf(FileName, Library->GetPath());
-    lArtistName->setText(DisplayName(Names.Artist));
+    lArtistName->setText(FitToLines(lArtistName, DisplayName(Names.Artist)));
     lAlbumName->setText(FitToLines(lAlbumName, DisplayName(Names.Album)));
     if (!Library->IsScanned()) {
         FAlbum = nullptr;
@@ -169,12 +169,14 @@ void TfrmPlayAlbum::BindAlbum(TAlbumItem* Album, std::function<void()> Filled) {
     // Unbound until its listing is there: nothing reads the songs it had before meanwhile.
     FAlbum = nullptr;
     FFailedRows.clear();
+    // A song of the album bound before is no news for this one.
+    FTimeBar->DropUnplayableNote();
     // Songs deleted since the album was last open must not be listed; the rows go before the
     // rescan destroys the songs they point at.
     lbSongList->Clear();
     lbSongList->SetJumpArticles(Album->GetSettings().IgnoreArticles);
     lbSongList->SetLetterJump(frmTunlaMainForm->FLetterJump);
-    lArtistName->setText(DisplayName(Album->FArtist->FName));
+    lArtistName->setText(FitToLines(lArtistName, DisplayName(Album->FArtist->FName)));
     lAlbumName->setText(FitToLines(lAlbumName, DisplayName(Album->FName)));
     ReadFolder(Album, lbSongList->geometry(), [this, Album, Filled = std::move(Filled)] {
         FAlbum = Album;
