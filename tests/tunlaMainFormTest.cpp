@@ -20,18 +20,17 @@ namespace {
 
 const std::string Section = "[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n";
 
-// The screens made with Values beside MusicRoot; While runs while they stand. Warning: what
-// they must say of the settings file on standard error; empty for nothing.
-void StartWithSettings(const std::string& Values, const std::string& Warning,
-                       const std::function<void()>& While) {
+// Starts the screens on the music root "/m" with Values beside it, runs Check on them, and
+// expects Warning (or, empty, none) on standard error and never the error box.
+void ExpectSettingsRead(const std::string& Values, const std::string& Warning,
+                        const std::function<void()>& Check) {
     TErrorRecorder Errors;
     testing::internal::CaptureStderr();
     std::string Output;
     {
         TScreens Screens(std::optional<std::string>(Section + "\"MusicRoot\"=\"/m\"\n" + Values));
         Output = testing::internal::GetCapturedStderr();
-        ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
-        While();
+        Check();
     }
     // Never the box: that stays MusicRoot's.
     EXPECT_TRUE(Errors.Texts.empty());
@@ -371,7 +370,8 @@ TEST(MainMenuSettings, LibrarySettingsAreReadAndAWrongOneIsAWarningAndItsDefault
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Values);
-        StartWithSettings(Case.Values, Case.Warning, [&] {
+        ExpectSettingsRead(Case.Values, Case.Warning, [&] {
+            ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
             const TLibrarySettings& Settings = frmTunlaMainForm->FLibrary->GetSettings();
             EXPECT_EQ(frmTunlaMainForm->FLibrary->GetPath(), "/m");
             EXPECT_EQ(Settings.SongTypes, Case.SongTypes);
@@ -403,10 +403,49 @@ TEST(MainMenuSettings, JumpSettingsAreReadAndAWrongOneIsAWarning) {
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Values);
-        StartWithSettings(Case.Values, Case.Warning, [&] {
+        ExpectSettingsRead(Case.Values, Case.Warning, [&] {
+            ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
             EXPECT_EQ(frmTunlaMainForm->FLibrary->GetSettings().IgnoreArticles.Words(),
                       Case.Articles);
             EXPECT_EQ(frmTunlaMainForm->FLetterJump, Case.LetterJump);
+        });
+    }
+}
+
+TEST(MainMenuSettings, PlaySettingsAreReadAndAWrongOneIsAWarningAndItsDefault) {
+    const struct {
+        std::string Values;
+        TAfterAlbum After;
+        TReplayGain Gain;
+        std::string Preamp;
+        std::string Warning; // empty: none
+    } Cases[] = {
+        {"", TAfterAlbum::Stop, TReplayGain::Off, "", ""},
+        {"\"AfterAlbum\"=\"NextAlbum\"\n\"ReplayGain\"=\"track\"\n\"ReplayGainPreamp\"=\"+2.5 "
+         "dB\"\n",
+         TAfterAlbum::NextAlbum, TReplayGain::Track, "2.50", ""},
+        {"\"AfterAlbum\"=\"randomALBUM\"\n\"ReplayGain\"=\"Auto\"\n\"ReplayGainPreamp\"=\"-6\"\n",
+         TAfterAlbum::RandomAlbum, TReplayGain::Auto, "-6.00", ""},
+        {"\"ReplayGain\"=\"Album\"\n\"ReplayGainPreamp\"=\"0\"\n", TAfterAlbum::Stop,
+         TReplayGain::Album, "0.00", ""},
+        {"\"AfterAlbum\"=\"Next album\"\n", TAfterAlbum::Stop, TReplayGain::Off, "",
+         "\"AfterAlbum\" is none of Stop, NextAlbum, RandomAlbum, Stop is used"},
+        {"\"AfterAlbum\"=dword:00000001\n", TAfterAlbum::Stop, TReplayGain::Off, "",
+         "\"AfterAlbum\" is not text, Stop is used"},
+        {"\"ReplayGain\"=\"on\"\n", TAfterAlbum::Stop, TReplayGain::Off, "",
+         "\"ReplayGain\" is none of Off, Track, Album, Auto, Off is used"},
+        {"\"ReplayGainPreamp\"=\"loud\"\n", TAfterAlbum::Stop, TReplayGain::Off, "",
+         "\"ReplayGainPreamp\" is not a number of decibels from -150 to 150, 0 is used"},
+        {"\"ReplayGainPreamp\"=\"200\"\n", TAfterAlbum::Stop, TReplayGain::Off, "",
+         "\"ReplayGainPreamp\" is not a number of decibels from -150 to 150, 0 is used"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Values);
+        ExpectSettingsRead(Case.Values, Case.Warning, [&] {
+            const TPlaySettings& Settings = frmTunlaMainForm->GetPlayback()->PlaySettings();
+            EXPECT_EQ(Settings.AfterAlbum, Case.After);
+            EXPECT_EQ(Settings.ReplayGain, Case.Gain);
+            EXPECT_EQ(Settings.Preamp, Case.Preamp);
         });
     }
 }

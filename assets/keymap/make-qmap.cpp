@@ -169,8 +169,8 @@ void MediaKeys() {
 }
 
 // The keys it lacks: the CD-player codes HDMI-CEC and many IR maps send, the song keys, the
-// kernel's own Media Center map's Skip and Replay, a remote's OK and Back, shuffle and repeat,
-// and its channel and number buttons as the keys the lists take.
+// kernel's own Media Center map's Skip and Replay, a remote's OK and Back, shuffle, repeat and
+// sleep, and its channel and number buttons as the keys the lists take.
 void RemoteKeys() {
     Key(KEY_PLAYCD, Qt::Key_MediaPlay);
     Key(KEY_PAUSECD, Qt::Key_MediaPause);
@@ -190,6 +190,7 @@ void RemoteKeys() {
     for (int Digit = 0; Digit <= 9; ++Digit)
         Map.push_back({quint16(KEY_NUMERIC_0 + Digit), quint16('0' + Digit),
                        quint32(Qt::Key_0 + Digit), ModPlain, 0, 0});
+    Key(KEY_SLEEP, Qt::Key_Sleep);
 }
 
 } // namespace

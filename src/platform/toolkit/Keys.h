@@ -34,6 +34,7 @@ enum class TMediaKey {
     Mute,
     Shuffle,
     Repeat,
+    Sleep,
 };
 
 /// The modifier keys held.
