@@ -6,6 +6,7 @@
 #include "GridBench.h"
 #include "GridManyBench.h"
 #include "PictureViewBench.h"
+#include "LetterJumpBench.h"
 #include "PlayStartHeardBench.h"
 #include "PlayingBench.h"
 #include "ScreenSaverBench.h"
@@ -370,6 +371,7 @@ int Run(int argc, char** argv) {
     ScreenSaverBench();
     SlowShareBench();
     GridTenThousandBench(); // binds the artist list to a library of its own for good
+    LetterJumpBench();
     PlayingBench();
     PictureViewBench();
     VideoBench();

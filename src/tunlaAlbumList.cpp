@@ -5,6 +5,8 @@
 #include "tunlaPlayAlbum.h"
 #include "uAlbumCover.h"
 
+#include <QKeyEvent>
+
 TfrmAlbumList* frmAlbumList = nullptr;
 
 TCoverButton::TCoverButton(TfrmAlbumList* Owner, TAlbumItem* Album)
@@ -42,7 +44,10 @@ QLabel* TCoverButton::CreateNameLabel() {
     return Label;
 }
 
-TfrmAlbumList::TfrmAlbumList(QWidget* Parent) : TfrmBase(Parent) {
+TfrmAlbumList::TfrmAlbumList(QWidget* Parent)
+    : TfrmBase(Parent),
+      FJumps(
+          nullptr, [this](int Row) { return DisplayName(FArtist->GetItem(Row)->FName); }, this) {
     Ui::frmAlbumList::setupUi(this);
     QFont ScreenFont = font();
     ScreenFont.setPixelSize(18);
@@ -72,11 +77,12 @@ void TfrmAlbumList::FormDestroy(QObject*) {
 
 void TfrmAlbumList::SetArtist(TArtistItem* Artist) {
     // Nothing may point at the artist's albums when the rescan destroys them.
-    if (frmPlayAlbum && frmPlayAlbum->FAlbum && frmPlayAlbum->FAlbum->FArtist == Artist)
-        frmPlayAlbum->Unbind();
+    if (frmPlayAlbum)
+        frmPlayAlbum->LetGoOf(Artist);
     ClearCovers();
     FSelectedIndex = -1;
     FArtist = Artist;
+    FJumps.Rules().SetArticles(FArtist->FLibrary->GetSettings().IgnoreArticles);
     lArtistName->setText(DisplayName(FArtist->FName));
     // An artist without albums selects no tile, so no album name of the last artist may stay.
     lAlbumName->clear();
@@ -102,6 +108,28 @@ void TfrmAlbumList::Unbind() {
     FArtist = nullptr;
 }
 
+void TfrmAlbumList::ShowAlbum(TAlbumItem* Album) {
+    TArtistItem* Artist = Album->FArtist;
+    if (Artist != FArtist || Waiting()) {
+        AbandonRead();
+        ClearCovers();
+        FSelectedIndex = -1;
+        FArtist = Artist;
+        lArtistName->setText(DisplayName(FArtist->FName));
+        lAlbumName->clear();
+        FillCovers();
+    }
+    for (int I = 0; I < CoverCount(); ++I) {
+        if (FArtist->GetItem(I) != Album)
+            continue;
+        ShowPage(I / CoversPerPage);
+        SelectCover(I);
+        // The screen lies beneath another: its focus goes to the tile once it is on top again.
+        SetActiveControl(Cover(I));
+        return;
+    }
+}
+
 void TfrmAlbumList::FillCovers() {
     // The old tiles' loads end with them.
     const bool Had = CoverCount() > 0;
@@ -110,6 +138,7 @@ void TfrmAlbumList::FillCovers() {
         ReturnFreedMemory();
     FAlbumCount = FArtist->GetCount();
     FCoverFailed.assign(FAlbumCount, false);
+    FJumps.Rules().SetRows(FAlbumCount);
 }
 
 TCoverButton* TfrmAlbumList::Cover(int Index) {
@@ -145,6 +174,30 @@ void TfrmAlbumList::ShowPage(int Page) {
     bPrev->setVisible(FPage > 0);
     bNext->setVisible(FPage < PageCount() - 1);
     LoadCovers();
+}
+
+void TfrmAlbumList::JumpTo(int Index) {
+    if (Index < 0 || Index >= CoverCount())
+        return;
+    // The arrows move the selection without SelectCover, which clears only the tile it chose.
+    for (const auto& [I, Tile] : FCovers)
+        if (I != FSelectedIndex && Tile->Selected())
+            Tile->SetSelected(false);
+    if (Index / CoversPerPage != FPage)
+        ShowPage(Index / CoversPerPage);
+    SelectCover(Index);
+}
+
+void TfrmAlbumList::keyPressEvent(QKeyEvent* Event) {
+    // Left and Right stay the spatial moves among the tiles.
+    if (const auto Jump = FJumps.Key(*Event, FSelectedIndex, false)) {
+        if (Jump->Row >= 0)
+            JumpTo(Jump->Row);
+        FJumps.ShowBadge(Jump->Badge, TileArea());
+        Event->accept();
+        return;
+    }
+    TfrmBase::keyPressEvent(Event);
 }
 
 void TfrmAlbumList::SelectCover(int Index) {
@@ -228,6 +281,7 @@ void TfrmAlbumList::ClearCovers() {
     FDecoded.clear();
     FCoverFailed.clear();
     FAlbumCount = 0;
+    FJumps.Rules().SetRows(0);
 }
 
 void TfrmAlbumList::DropCovers() {

@@ -1,6 +1,7 @@
 #include "tunlaArtistList.h"
 
 #include "tunlaAlbumList.h"
+#include "tunlaMainForm.h"
 #include "tunlaPlayAlbum.h"
 
 TfrmArtistList* frmArtistList = nullptr;
@@ -22,6 +23,8 @@ void TfrmArtistList::SetLibrary(TMusicLibrary* Library) {
     if (frmAlbumList)
         frmAlbumList->Unbind();
     lbArtistList->Clear();
+    lbArtistList->SetJumpArticles(FLibrary->GetSettings().IgnoreArticles);
+    lbArtistList->SetLetterJump(frmTunlaMainForm && frmTunlaMainForm->FLetterJump);
     ReadFolder(FLibrary, lbArtistList->geometry(), [this] {
         FillList();
         SelectIndex(0);
@@ -41,6 +44,14 @@ void TfrmArtistList::FillList() {
 void TfrmArtistList::SelectIndex(int Index) {
     if (lbArtistList->ItemIndex() != Index)
         lbArtistList->SetItemIndex(Index);
+}
+
+void TfrmArtistList::ShowArtist(const TArtistItem* Artist) {
+    for (int I = 0; I < lbArtistList->Count(); ++I)
+        if (lbArtistList->Objects(I) == Artist) {
+            SelectIndex(I);
+            return;
+        }
 }
 
 TArtistItem* TfrmArtistList::GetSelectedArtist() const {

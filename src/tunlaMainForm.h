@@ -47,6 +47,8 @@ public:
     /// The slideshow's pace, in seconds.
     int SlideSeconds() const { return FSlideSeconds; }
     static constexpr int DefaultSlideSeconds = 5;
+    /// Left and Right in the artist list and the song list go by initials.
+    bool FLetterJump = false;
 
     TMediaPlayer* GetPlayer() const { return Player; }
     TPlayback* GetPlayback() const { return FPlayback.get(); }
@@ -65,6 +67,7 @@ private:
     bool SongFailed(const std::string& FileName) override;
     bool PlayPrevious() override;
     void QueueFollowing() override;
+    bool NextPlays() override;
     bool Resume(const TResumeState& State) override;
 
     /// Every screen made so far, this one first.

@@ -4,6 +4,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegion>
 #include <QStringList>
 #include <utility>
@@ -30,7 +31,7 @@ QString PlayTimeText(int Position, int Duration) {
 bool SameButPosition(const TNowPlaying& A, const TNowPlaying& B) {
     return A.Active == B.Active && A.Paused == B.Paused && A.Duration == B.Duration &&
            A.Artist == B.Artist && A.Title == B.Title && A.Shuffle == B.Shuffle &&
-           A.Repeat == B.Repeat;
+           A.Repeat == B.Repeat && A.Next == B.Next && A.Sleep == B.Sleep;
 }
 
 void Unreachable(QWidget* Strip) {
@@ -63,16 +64,83 @@ QString PlayModesText(bool Shuffle, TRepeat Repeat) {
     return Modes.join(QStringLiteral(" \u00b7 "));
 }
 
-TNowPlayingBar::TNowPlayingBar(QWidget* Parent, TKind Kind) : QWidget(Parent), FKind(Kind) {
+TNextLine::TNextLine(QWidget* Parent, int PixelSize) : QWidget(Parent) {
+    Unreachable(this);
+    QFont Font(QStringLiteral("Trebuchet MS"));
+    Font.setPixelSize(PixelSize);
+    setFont(Font);
+    hide();
+}
+
+void TNextLine::SetText(const QString& Text) {
+    if (Text != FText) {
+        FText = Text;
+        update();
+    }
+    setVisible(!FText.isEmpty());
+}
+
+int TNextLine::TextWidth() const {
+    return fontMetrics().horizontalAdvance(FText);
+}
+
+void TNextLine::paintEvent(QPaintEvent*) {
+    QPainter Painter(this);
+    Painter.setPen(ModesColor);
+    Painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(FText, Qt::ElideRight, width()));
+}
+
+TSleepMark::TSleepMark(QWidget* Parent) : QWidget(Parent) {
+    Unreachable(this);
+    QFont Font(QStringLiteral("Trebuchet MS"));
+    Font.setPixelSize(15);
+    setFont(Font);
+    hide();
+}
+
+void TSleepMark::SetMark(const QString& Mark) {
+    if (Mark != FMark) {
+        FMark = Mark;
+        update();
+    }
+    setVisible(!FMark.isEmpty());
+}
+
+QSize TSleepMark::sizeHint() const {
+    const QFontMetrics Metrics = fontMetrics();
+    return {Metrics.height() + 4 + Metrics.horizontalAdvance(FMark), Metrics.height()};
+}
+
+void TSleepMark::paintEvent(QPaintEvent*) {
+    QPainter Painter(this);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    const int Side = fontMetrics().height() - 4;
+    const QRectF Moon(1, (height() - Side) / 2.0, Side, Side);
+    // A crescent: the moon less a disc a little to its right.
+    QPainterPath Crescent;
+    Crescent.addEllipse(Moon);
+    QPainterPath Shadow;
+    Shadow.addEllipse(Moon.translated(Side * 0.35, -Side * 0.15));
+    Painter.fillPath(Crescent.subtracted(Shadow), ModesColor);
+    Painter.setPen(ModesColor);
+    Painter.drawText(rect().adjusted(Side + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, FMark);
+}
+
+TNowPlayingBar::TNowPlayingBar(QWidget* Parent, TKind Kind)
+    : QWidget(Parent), FKind(Kind), FSleepMark(new TSleepMark(this)) {
     Unreachable(this);
     QFont Font(QStringLiteral("Trebuchet MS"));
     Font.setPixelSize(18);
     setFont(Font);
+    if (FKind == nbSong)
+        FNextLine = new TNextLine(this, 16);
     FNoteTime.setSingleShot(true);
     FNoteTime.setInterval(NoteMs);
     connect(&FNoteTime, &QTimer::timeout, this, [this] {
         FNote.clear();
-        setVisible(FNow.Active);
+        setVisible(FNow.Active || !FNow.Sleep.isEmpty());
+        PlacePieces();
         update();
     });
     hide();
@@ -83,7 +151,36 @@ void TNowPlayingBar::ShowNote(const QString& Note, bool Unplayable) {
     FNoteMarked = Unplayable;
     FNoteTime.start();
     show();
+    PlacePieces();
     update();
+}
+
+int TNowPlayingBar::MarkRoom() const {
+    return FNow.Sleep.isEmpty() ? 0 : FSleepMark->sizeHint().width() + 12;
+}
+
+void TNowPlayingBar::PlacePieces() {
+    FSleepMark->SetMark(FNow.Sleep);
+    if (!FNow.Sleep.isEmpty()) {
+        const QSize Size = FSleepMark->sizeHint();
+        const int Top = FKind == nbTime ? 8 + (height() - 8 - Size.height()) / 2
+                                        : (height() - Size.height()) / 2;
+        FSleepMark->setGeometry(width() - (FKind == nbTime ? 0 : 10) - Size.width(), Top,
+                                Size.width(), Size.height());
+    }
+    if (!FNextLine)
+        return;
+    // For its moment a note stands in for the song, and for what follows it.
+    FNextLine->SetText(FNow.Active && FNote.isEmpty() ? FNow.Next : QString());
+    if (FNextLine->Text().isEmpty())
+        return;
+    // Before the modes and the time, at their widest for this song; at most half the room.
+    const QRect Area = TextArea();
+    int Right = Area.right() - TimeWidthBound(FNow.Duration) - 16;
+    if (const QString Modes = ModesText(); !Modes.isEmpty())
+        Right -= fontMetrics().horizontalAdvance(Modes) + 16;
+    const int Width = std::min(FNextLine->TextWidth() + 2, Area.width() / 2);
+    FNextLine->setGeometry(Right - Width, 0, Width, height());
 }
 
 void TNowPlayingBar::DropUnplayableNote() {
@@ -91,7 +188,8 @@ void TNowPlayingBar::DropUnplayableNote() {
         return;
     FNoteTime.stop();
     FNote.clear();
-    setVisible(FNow.Active);
+    setVisible(FNow.Active || !FNow.Sleep.isEmpty());
+    PlacePieces();
     update();
 }
 
@@ -100,7 +198,10 @@ void TNowPlayingBar::Show(const TNowPlaying& Now, bool Covered) {
     // (over the screen's picture) for each would hold the cores the song needs.
     const bool Same = SameButPosition(Now, FNow) && Now.Position == FNow.Position;
     const TNowPlaying Was = std::exchange(FNow, Now);
-    setVisible(Now.Active || !FNote.isEmpty());
+    // The sleep mark stays while set, with a song or without.
+    setVisible(Now.Active || !FNote.isEmpty() || !Now.Sleep.isEmpty());
+    if (!Same)
+        PlacePieces();
     // What was drawn last is known only when no change waited for the screen to be on top.
     if (!Same && (Covered || FStale))
         FStale = true;
@@ -115,7 +216,7 @@ void TNowPlayingBar::UpdateChanged(const TNowPlaying& Was) {
     // lines (and the screen's picture under them) need not be drawn again. The modes beside it
     // move with its width, and so does a song's name cut short to leave it room.
     if (!Was.Active || !SameButPosition(Was, FNow) || !FNote.isEmpty() || FNow.Shuffle ||
-        FNow.Repeat != TRepeat::None) {
+        FNow.Repeat != TRepeat::None || !FNow.Next.isEmpty()) {
         update();
         return;
     }
@@ -162,9 +263,9 @@ int TNowPlayingBar::PlayedWidth(int Position) const {
 
 QRect TNowPlayingBar::TextArea() const {
     if (FKind == nbTime)
-        return rect().adjusted(0, 8, 0, 0);
+        return rect().adjusted(0, 8, -MarkRoom(), 0);
     const int Side = height() - 16;
-    return rect().adjusted(Side + 22, 0, -10, 0);
+    return rect().adjusted(Side + 22, 0, -10 - MarkRoom(), 0);
 }
 
 void TNowPlayingBar::Refresh() {
@@ -226,7 +327,7 @@ void TNowPlayingBar::paintEvent(QPaintEvent* Event) {
     const QColor Text = Qt::white;
     const QRect Area = rect();
     if (FKind == nbTime) {
-        const QRect Line = Area.adjusted(0, 8, 0, 0);
+        const QRect Line = TextArea();
         if (!FNow.Active) {
             DrawNote(Painter, Line);
             return;
@@ -256,9 +357,11 @@ void TNowPlayingBar::paintEvent(QPaintEvent* Event) {
     Painter.fillRect(Area, QColor(0, 0, 0, 140));
     if (!FNote.isEmpty()) {
         // For its moment the note stands in for the song.
-        DrawNote(Painter, Area.adjusted(10, 0, -10, 0));
+        DrawNote(Painter, Area.adjusted(10, 0, -10 - MarkRoom(), 0));
         return;
     }
+    if (!FNow.Active)
+        return; // the sleep mark alone
     const int Side = Area.height() - 16;
     DrawPlayMarker(Painter, QRect(10, 8, Side, Side), FNow.Paused, Text);
     Painter.setPen(Text);
@@ -275,6 +378,8 @@ void TNowPlayingBar::paintEvent(QPaintEvent* Event) {
         Room -= fontMetrics().horizontalAdvance(Modes) + 16;
         Painter.setPen(Text);
     }
+    if (FNextLine->isVisible())
+        Room = std::min(Room, FNextLine->x() - TextArea.left() - 16);
     Painter.drawText(TextArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      fontMetrics().elidedText(SongText(), Qt::ElideRight, Room));
 }

@@ -18,6 +18,11 @@ struct TNowPlaying {
     // The play modes, shown beside the time.
     bool Shuffle = false;
     TRepeat Repeat = TRepeat::None;
+    // Near the end of an album's last song, what follows it ("Next: Artist — Album"); empty
+    // otherwise.
+    QString Next;
+    // The sleep key's mark ("song", "album", "15 min"); empty while it is off.
+    QString Sleep;
 };
 
 /// The play modes that are on, as the screens name them ("Shuffle · Repeat album"); empty with
@@ -26,6 +31,39 @@ QString PlayModesText(bool Shuffle, TRepeat Repeat);
 
 /// "1:23" for 83 seconds, "1:02:03" from an hour on.
 QString FormatPlayTime(int Seconds);
+
+/// A quiet line of what follows an album's end ("Next: Artist — Album"), cut short with an
+/// ellipsis to its width; hidden while it has nothing to say. Where it goes is its owner's.
+class TNextLine : public QWidget {
+public:
+    TNextLine(QWidget* Parent, int PixelSize);
+    void SetText(const QString& Text);
+    QString Text() const { return FText; }
+    /// The width its text takes uncut.
+    int TextWidth() const;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
+private:
+    QString FText;
+};
+
+/// The sleep key's mark while it is set: a crescent moon and what it waits for ("song",
+/// "album", "15 min"), sized to them; hidden while off. Where it goes is its owner's.
+class TSleepMark : public QWidget {
+public:
+    explicit TSleepMark(QWidget* Parent);
+    void SetMark(const QString& Mark);
+    QString Mark() const { return FMark; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
+private:
+    QString FMark;
+};
 
 /// A strip that shows what plays: the play (or pause) marker, "Artist — Song" and the time, or
 /// the time and a thin progress bar. It hides itself while nothing plays, and takes neither
@@ -45,6 +83,10 @@ public:
     /// Ends at once a note that a song cannot be played; any other note stays its moment.
     void DropUnplayableNote();
     QString Note() const { return FNote; }
+    /// Its pieces: the sleep mark at its right end (both kinds), and on the strip the line of
+    /// what follows, between the song and its time.
+    TSleepMark* GetSleepMark() const { return FSleepMark; }
+    TNextLine* GetNextLine() const { return FNextLine; }
     /// The line as drawn, e.g. "Artist — Song  1:23 / 4:05"; empty while hidden.
     QString Text() const;
     const TNowPlaying& Shown() const { return FNow; }
@@ -62,6 +104,10 @@ private:
     /// Asks for the repaint of what a change from Was to FNow alters: only the time (and the
     /// bar's new part) when nothing but a second went by.
     void UpdateChanged(const TNowPlaying& Was);
+    /// Puts the sleep mark and the line of what follows where they go now.
+    void PlacePieces();
+    /// Room at the right end kept for the sleep mark.
+    int MarkRoom() const;
     /// At least the width of the time at Position.
     int TimeWidthBound(int Position) const;
     /// The width of "Artist — Song" uncut.
@@ -70,6 +116,8 @@ private:
     int PlayedWidth(int Position) const;
 
     TKind FKind;
+    TSleepMark* FSleepMark;
+    TNextLine* FNextLine = nullptr; // the strip's
     TNowPlaying FNow;
     QString FNote;
     bool FNoteMarked = true;

@@ -1,6 +1,8 @@
 #include "platform/toolkit/Keys.h"
 
 #include <QKeyEvent>
+#include <QString>
+#include <chrono>
 
 Word KeyCodeOf(const QKeyEvent& Event) {
     switch (Event.key()) {
@@ -78,9 +80,45 @@ TMediaKey MediaKeyOf(const QKeyEvent& Event) {
     case Qt::Key_AudioRepeat:
     case Qt::Key_F8:
         return TMediaKey::Repeat;
+    // The remote maps send F9 for the red button, as F7 and F8 for yellow and blue.
+    case Qt::Key_Sleep:
+    case Qt::Key_F9:
+        return TMediaKey::Sleep;
     default:
         return TMediaKey::None;
     }
+}
+
+namespace {
+
+bool WithCtrlOrAlt(const QKeyEvent& Event) {
+    return Event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+} // namespace
+
+int DigitOf(const QKeyEvent& Event) {
+    if (WithCtrlOrAlt(Event) || Event.key() < Qt::Key_0 || Event.key() > Qt::Key_9)
+        return -1;
+    return Event.key() - Qt::Key_0;
+}
+
+QString SearchTextOf(const QKeyEvent& Event) {
+    if (WithCtrlOrAlt(Event) || DigitOf(Event) >= 0)
+        return {};
+    const QString Text = Event.text();
+    for (const QChar C : Text)
+        if (!C.isPrint() && !C.isSurrogate())
+            return {};
+    return Text;
+}
+
+std::int64_t KeyTimeOf(const QKeyEvent& Event) {
+    if (Event.timestamp() != 0)
+        return static_cast<std::int64_t>(Event.timestamp());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 bool TKeyRepeat::Repeated(const QKeyEvent& Event) {
