@@ -10,8 +10,8 @@
 namespace {
 
 const char* const ReadingText = "Reading\xE2\x80\xA6";
-const char* const NotAnsweringText = "The music folder is not answering.";
-const char* const StillWaitingText = "The music folder is not answering. Still waiting\xE2\x80\xA6";
+const char* const NotAnsweringText = "The %1 is not answering.";
+const char* const StillWaitingText = "The %1 is not answering. Still waiting\xE2\x80\xA6";
 
 } // namespace
 
@@ -47,7 +47,7 @@ TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
     FNotAnswering->setSingleShot(true);
     FNotAnswering->setInterval(NotAnsweringMs);
     connect(FNotAnswering, &QTimer::timeout, this,
-            [this] { FReadNote->setText(QString::fromUtf8(StillWaitingText)); });
+            [this] { FReadNote->setText(QString::fromUtf8(StillWaitingText).arg(FFolderWord)); });
 }
 
 TfrmBase::~TfrmBase() {
@@ -65,7 +65,7 @@ void TfrmBase::ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<voi
                 FNotAnswering->stop();
                 Folder->Take(Listing);
                 if (Folder->Unreachable())
-                    ShowReadNote(QString::fromUtf8(NotAnsweringText), Place);
+                    ShowReadNote(QString::fromUtf8(NotAnsweringText).arg(FFolderWord), Place);
                 else
                     FReadNote->hide();
                 Filled();
@@ -108,6 +108,11 @@ void TfrmBase::ShowReadNote(const QString& Text, QRect Place) {
     FReadNote->setText(Text);
     FReadNote->raise();
     FReadNote->show();
+}
+
+void TfrmBase::PlaceNotesOnDisplay() {
+    FNowPlayingBar->setGeometry(16, height() - 44, std::min(768, width() - 32), 36);
+    FVolumeOsd->setGeometry(16, height() - 104, 200, 48);
 }
 
 void TfrmBase::ShowNowPlaying(const TNowPlaying& Now) {
