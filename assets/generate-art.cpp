@@ -1,5 +1,5 @@
 // Draws Tunla's screen backgrounds: a backdrop of soft blue-to-violet light bands, and the same
-// backdrop with a painted heading for the three browsing screens. Every random choice comes from a
+// backdrop with a painted heading for the browsing screens. Every random choice comes from a
 // fixed seed, so a second run writes the same pictures.
 //
 // Usage: tunla-artgen <assets-dir>   (writes <assets-dir>/backgrounds/*.jpg)
@@ -340,8 +340,9 @@ int main(int argc, char** argv) {
         const char* FName;
         const char* FHeading; // nullptr: the main menu, no text
     };
-    const TScreen Screens[] = {
-        {"main", nullptr}, {"artists", "Artists"}, {"albums", "Albums"}, {"album", "Now Playing"}};
+    const TScreen Screens[] = {{"main", nullptr},        {"artists", "Artists"},
+                               {"albums", "Albums"},     {"album", "Now Playing"},
+                               {"pictures", "Pictures"}, {"videos", "Videos"}};
 
     bool Ok = true;
     struct TScale {

@@ -84,12 +84,26 @@ class TChildSettings {
 public:
     /// Extra: more lines for the settings' key ("FillScreen"=dword:00000001).
     explicit TChildSettings(int Artists, const std::string& Extra = {});
+    /// The same with empty artist folders of these names.
+    TChildSettings(const std::vector<std::string>& Artists, const std::string& Extra);
+    /// The music root.
+    std::string Root() const { return FDir.At("music"); }
     /// XDG_CONFIG_DIRS, XDG_CONFIG_HOME, XDG_STATE_HOME and XDG_RUNTIME_DIR pointing here.
     TChildEnv Env() const;
 
 private:
     TTempDir FDir;
 };
+
+class TXServer;
+
+/// Reads and drops the child's log until UntilMs (NowMs), sampling Meter (when given) every few
+/// milliseconds. Throws std::runtime_error when the child ends first.
+void DrainUntil(TChild& Child, double UntilMs, TThreadMeter* Meter = nullptr);
+
+/// Waits, reading the child's log, until the window named Screen holds X's input focus. Throws
+/// std::runtime_error when it does not within 10 s.
+void ReachScreen(TXServer& X, TChild& Child, const char* Screen);
 
 /// What one run of a child program to its first painted window cost.
 struct TFirstPaint {

@@ -4,6 +4,8 @@
 #include "platform/system/Memory.h"
 #include "tunlaPlayAlbum.h"
 
+#include <QKeyEvent>
+
 TfrmAlbumList* frmAlbumList = nullptr;
 
 TCoverButton::TCoverButton(TfrmAlbumList* Owner, TAlbumItem* Album)
@@ -41,7 +43,10 @@ QLabel* TCoverButton::CreateNameLabel() {
     return Label;
 }
 
-TfrmAlbumList::TfrmAlbumList(QWidget* Parent) : TfrmBase(Parent) {
+TfrmAlbumList::TfrmAlbumList(QWidget* Parent)
+    : TfrmBase(Parent),
+      FJumps(
+          nullptr, [this](int Row) { return DisplayName(FArtist->GetItem(Row)->FName); }, this) {
     Ui::frmAlbumList::setupUi(this);
     QFont ScreenFont = font();
     ScreenFont.setPixelSize(18);
@@ -77,6 +82,7 @@ void TfrmAlbumList::SetArtist(TArtistItem* Artist) {
     ClearCovers();
     FSelectedIndex = -1;
     FArtist = Artist;
+    FJumps.Rules().SetArticles(FArtist->FLibrary->GetSettings().IgnoreArticles);
     lArtistName->setText(DisplayName(FArtist->FName));
     // An artist without albums selects no tile, so no album name of the last artist may stay.
     lAlbumName->clear();
@@ -132,6 +138,7 @@ void TfrmAlbumList::FillCovers() {
         ReturnFreedMemory();
     FAlbumCount = FArtist->GetCount();
     FCoverFailed.assign(FAlbumCount, false);
+    FJumps.Rules().SetRows(FAlbumCount);
 }
 
 TCoverButton* TfrmAlbumList::Cover(int Index) {
@@ -167,6 +174,30 @@ void TfrmAlbumList::ShowPage(int Page) {
     bPrev->setVisible(FPage > 0);
     bNext->setVisible(FPage < PageCount() - 1);
     LoadCovers();
+}
+
+void TfrmAlbumList::JumpTo(int Index) {
+    if (Index < 0 || Index >= CoverCount())
+        return;
+    // The arrows move the selection without SelectCover, which clears only the tile it chose.
+    for (const auto& [I, Tile] : FCovers)
+        if (I != FSelectedIndex && Tile->Selected())
+            Tile->SetSelected(false);
+    if (Index / CoversPerPage != FPage)
+        ShowPage(Index / CoversPerPage);
+    SelectCover(Index);
+}
+
+void TfrmAlbumList::keyPressEvent(QKeyEvent* Event) {
+    // Left and Right stay the spatial moves among the tiles.
+    if (const auto Jump = FJumps.Key(*Event, FSelectedIndex, false)) {
+        if (Jump->Row >= 0)
+            JumpTo(Jump->Row);
+        FJumps.ShowBadge(Jump->Badge, TileArea());
+        Event->accept();
+        return;
+    }
+    TfrmBase::keyPressEvent(Event);
 }
 
 void TfrmAlbumList::SelectCover(int Index) {
@@ -260,6 +291,7 @@ void TfrmAlbumList::ClearCovers() {
     FDecoded.clear();
     FCoverFailed.clear();
     FAlbumCount = 0;
+    FJumps.Rules().SetRows(0);
 }
 
 void TfrmAlbumList::DropCovers() {

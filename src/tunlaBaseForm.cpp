@@ -10,7 +10,8 @@
 namespace {
 
 const char* const ReadingText = "Reading\xE2\x80\xA6";
-const char* const StillWaitingText = " Still waiting\xE2\x80\xA6";
+const char* const NotAnsweringText = "The %1 is not answering.";
+const char* const StillWaitingText = "The %1 is not answering. Still waiting\xE2\x80\xA6";
 
 } // namespace
 
@@ -45,9 +46,8 @@ TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
     FNotAnswering = new QTimer(this);
     FNotAnswering->setSingleShot(true);
     FNotAnswering->setInterval(NotAnsweringMs);
-    connect(FNotAnswering, &QTimer::timeout, this, [this] {
-        FReadNote->setText(FNotAnsweringText + QString::fromUtf8(StillWaitingText));
-    });
+    connect(FNotAnswering, &QTimer::timeout, this,
+            [this] { FReadNote->setText(QString::fromUtf8(StillWaitingText).arg(FFolderWord)); });
 }
 
 TfrmBase::~TfrmBase() {
@@ -57,7 +57,6 @@ TfrmBase::~TfrmBase() {
 void TfrmBase::ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<void()> Filled) {
     AbandonRead();
     FReadNote->hide();
-    FNotAnsweringText = QString::fromStdString(Folder->Library().Source().NotAnsweringText());
     // The job builds the answer only; the tree and the screen are touched where it runs.
     FReadTicket = Background::Run(
         this, [this, Folder, Place, Read = Folder->Reader(), Filled = std::move(Filled)] {
@@ -68,7 +67,7 @@ void TfrmBase::ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<voi
                 if (!Folder->Error().empty())
                     ShowReadNote(QString::fromStdString(Folder->Error()), Place);
                 else if (Folder->Unreachable())
-                    ShowReadNote(FNotAnsweringText, Place);
+                    ShowReadNote(QString::fromUtf8(NotAnsweringText).arg(FFolderWord), Place);
                 else
                     FReadNote->hide();
                 Filled();
@@ -82,6 +81,11 @@ void TfrmBase::ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<voi
     ShowReadNote(QString::fromUtf8(ReadingText), Place);
     FNotAnswering->start();
     KeepKeys();
+}
+
+void TfrmBase::ReadFolder(TMusicFolder* Folder, QRect Place, std::function<void()> Filled) {
+    SetFolderWord(QString::fromStdString(Folder->Library().Source().FolderWord()));
+    ReadFolder(static_cast<TDirectoryItem*>(Folder), Place, std::move(Filled));
 }
 
 void TfrmBase::AbandonRead() {
@@ -111,6 +115,11 @@ void TfrmBase::ShowReadNote(const QString& Text, QRect Place) {
     FReadNote->setText(Text);
     FReadNote->raise();
     FReadNote->show();
+}
+
+void TfrmBase::PlaceNotesOnDisplay() {
+    FNowPlayingBar->setGeometry(16, height() - 44, std::min(768, width() - 32), 36);
+    FVolumeOsd->setGeometry(16, height() - 104, 200, 48);
 }
 
 void TfrmBase::ShowNowPlaying(const TNowPlaying& Now) {

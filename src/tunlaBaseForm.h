@@ -44,6 +44,9 @@ public:
     virtual void ShowPlayNote(const QString& Note, bool Unplayable = true);
     /// The player's volume (0 .. Max), for a moment.
     void ShowVolume(int Volume, int Max, bool Muted);
+    /// A play key for the screen on top itself, before playback sees it (a slideshow's
+    /// Play/Pause): true when the screen took it.
+    virtual bool TakeMediaKey(TMediaKey) { return false; }
     TNowPlayingBar* GetNowPlayingBar() const { return FNowPlayingBar; }
     TVolumeOsd* GetVolumeOsd() const { return FVolumeOsd; }
 
@@ -65,12 +68,21 @@ protected:
     /// one. After the listing the line stays while the folder's server cannot be reached, or
     /// says in its place what the folder's source said instead of listing it.
     void ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<void()> Filled);
+    /// The same for a folder of the music library, whose notes call the library's source by its
+    /// own word ("music folder", "music server").
+    void ReadFolder(TMusicFolder* Folder, QRect Place, std::function<void()> Filled);
     /// Drops the answer awaited and the keys kept for it.
     void AbandonRead();
     void hideEvent(QHideEvent* Event) override;
     /// A screen shown over one that waits (a resume from the play key) leaves it: the answer
     /// could otherwise rebuild the folders the screen on top shows.
     void Covered() override;
+
+    /// On a screen that covers the display: the strip and the volume at its bottom left, where
+    /// the 800 x 600 screens have them.
+    void PlaceNotesOnDisplay();
+    /// What the notes of a screen that waits call its folder: "music folder" unless set.
+    void SetFolderWord(const QString& Word) { FFolderWord = Word; }
 
     /// The lists of the screens: 20-pixel white text on their fill.
     static void SetListLook(TListBox* List);
@@ -81,8 +93,8 @@ protected:
 private:
     void ShowReadNote(const QString& Text, QRect Place);
 
+    QString FFolderWord = QStringLiteral("music folder");
     QLabel* FReadNote;
     QTimer* FNotAnswering;
-    QString FNotAnsweringText; // of the source of the folder awaited
     Background::TTicket FReadTicket = 0;
 };

@@ -278,6 +278,9 @@ QString TNowPlayingBar::TimeText() const {
 }
 
 QString TNowPlayingBar::SongText() const {
+    // A video has its name alone.
+    if (FNow.Artist.isEmpty())
+        return FNow.Title;
     return FNow.Artist + QStringLiteral(" \u2014 ") + FNow.Title;
 }
 

@@ -25,9 +25,10 @@ TObject* TDirectoryItem::GetItem(int Index) {
 namespace {
 
 // One folder's entries; a folder that cannot be listed has none.
-std::vector<TSearchRec> ListFolder(const std::string& Path, bool& Unreachable) {
+std::vector<TSearchRec> ListFolder(const std::string& Path, const TArticles& Articles,
+                                   bool& Unreachable) {
     try {
-        TFolderListing Listing(Path);
+        TFolderListing Listing(Path, Articles);
         if (IsUnreachableError(Listing.ReadError()))
             Unreachable = true;
         return Listing.TakeEntries();
@@ -40,12 +41,25 @@ std::vector<TSearchRec> ListFolder(const std::string& Path, bool& Unreachable) {
 
 } // namespace
 
+std::vector<TSearchRec> ListFolderEntries(const std::string& Path, bool& Unreachable) {
+    // Pictures and videos go in the file manager's order, as their names are.
+    return ListFolder(Path, TArticles(), Unreachable);
+}
+
 void TDirectoryItem::Scan() {
     Take(Reader()());
 }
 
 std::function<TFolderRead()> TDirectoryItem::Reader() const {
-    return Library().Source().Reader(FPath, ListsSubFolders());
+    return [Path = FPath] {
+        TFolderRead Read;
+        Read.Entries = ListFolderEntries(Path, Read.Unreachable);
+        return Read;
+    };
+}
+
+std::function<TFolderRead()> TMusicFolder::Reader() const {
+    return Library().Source().Reader(GetPath(), ListsSubFolders());
 }
 
 void TDirectoryItem::Take(const TFolderRead& Read) {
@@ -171,7 +185,7 @@ TFolderContents Classify(const std::vector<TSearchRec>& Entries, const TLibraryS
 
 TFolderContents ReadFolder(const std::string& Path, const TLibrarySettings& Settings) {
     bool Unreachable = false;
-    return Classify(ListFolder(Path, Unreachable), Settings);
+    return Classify(ListFolder(Path, Settings.IgnoreArticles, Unreachable), Settings);
 }
 
 bool IsRegularFile(const std::string& Path) {
@@ -231,22 +245,22 @@ std::function<void()> TLibrarySource::ReadAhead(const std::string&) const {
     return {};
 }
 
-std::string TLibrarySource::NotAnsweringText() const {
-    return "The music folder is not answering.";
+std::string TLibrarySource::FolderWord() const {
+    return "music folder";
 }
 
 TFolderSource::TFolderSource(std::shared_ptr<const TLibrarySettings> Settings)
     : FSettings(std::move(Settings)) {}
 
 std::function<TFolderRead()> TFolderSource::Reader(const std::string& Path, bool SubFolders) const {
-    return [Path, SubFolders] {
+    return [Path, SubFolders, Articles = FSettings->IgnoreArticles] {
         TFolderRead Read;
-        Read.Entries = ListFolder(Path, Read.Unreachable);
+        Read.Entries = ListFolder(Path, Articles, Read.Unreachable);
         if (SubFolders)
             for (const TSearchRec& Entry : Read.Entries)
                 if (IsFolder(Entry))
-                    Read.Folders.emplace_back(
-                        Entry.Name, ListFolder(JoinPath(Path, Entry.Name), Read.Unreachable));
+                    Read.Folders.emplace_back(Entry.Name, ListFolder(JoinPath(Path, Entry.Name),
+                                                                     Articles, Read.Unreachable));
         return Read;
     };
 }
@@ -272,7 +286,7 @@ std::function<bool()> TFolderSource::SongChecker(const std::string& Path) const 
 
 TMusicLibrary::TMusicLibrary(std::string Path, TLibrarySettings Settings,
                              std::unique_ptr<TLibrarySource> Source)
-    : TDirectoryItem(std::move(Path)),
+    : TMusicFolder(std::move(Path)),
       FSettings(std::make_shared<const TLibrarySettings>(std::move(Settings))),
       FSource(std::move(Source)) {
     if (!FSource)
@@ -295,7 +309,7 @@ bool TMusicLibrary::AcceptEntry(const TSearchRec& Entry) {
 }
 
 TArtistItem::TArtistItem(TMusicLibrary* Library, const std::string& Name)
-    : TDirectoryItem(JoinPath(Library->GetPath(), Name)), FLibrary(Library), FName(Name) {}
+    : TMusicFolder(JoinPath(Library->GetPath(), Name)), FLibrary(Library), FName(Name) {}
 
 TAlbumItem* TArtistItem::GetItem(int Index) {
     return static_cast<TAlbumItem*>(TDirectoryItem::GetItem(Index));
@@ -311,7 +325,7 @@ bool TArtistItem::AcceptEntry(const TSearchRec& Entry) {
 }
 
 TAlbumItem::TAlbumItem(TArtistItem* Artist, const std::string& Name)
-    : TDirectoryItem(JoinPath(Artist->GetPath(), Name)), FArtist(Artist), FName(Name),
+    : TMusicFolder(JoinPath(Artist->GetPath(), Name)), FArtist(Artist), FName(Name),
       FEmbeddedCover(std::make_shared<TEmbeddedCoverCache>()) {}
 
 void TAlbumItem::ForgetCoverPicture() {

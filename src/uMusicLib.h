@@ -27,6 +27,8 @@ struct TLibrarySettings {
     bool EmbeddedCovers = false;
     /// The sub-folders of an album that hold songs are its discs, their songs after its own.
     bool DiscFolders = false;
+    /// Words a name may begin with that its place in the folder's order passes over ("The ").
+    TArticles IgnoreArticles = {};
 };
 
 /// Where an album's picture comes from, as the album's folder listings show it.
@@ -97,8 +99,8 @@ public:
     /// What reads ahead the album at AlbumPath, which may be opened next, to run on any
     /// thread; none where reading it when it is opened costs no more.
     virtual std::function<void()> ReadAhead(const std::string& AlbumPath) const;
-    /// The line that says the source does not answer, while a screen waits for it.
-    virtual std::string NotAnsweringText() const;
+    /// What the screens call the source while they wait for it ("music folder").
+    virtual std::string FolderWord() const;
 };
 
 /// The folder tree on disk: listings of its folders, covers in the album folders or in their
@@ -114,6 +116,10 @@ public:
 private:
     std::shared_ptr<const TLibrarySettings> FSettings;
 };
+
+/// One folder's entries, in listing order; none for a folder that cannot be listed. Sets
+/// Unreachable when the folder's file server could not be reached.
+std::vector<TSearchRec> ListFolderEntries(const std::string& Path, bool& Unreachable);
 
 /// The root of the item classes: what a folder item's owning list holds.
 class TObject {
@@ -144,19 +150,16 @@ public:
     /// none; one whose listing fails partway keeps the children made so far.
     void Scan();
     /// What Scan reads, to run on any thread: the function holds no reference into the tree.
-    std::function<TFolderRead()> Reader() const;
+    /// Here the folder's entries on disk, in the file manager's order.
+    virtual std::function<TFolderRead()> Reader() const;
     /// Rebuilds the children from what the folder's Reader gave, as Scan does.
     void Take(const TFolderRead& Read);
     /// The last listing could not reach the folder's file server.
     bool Unreachable() const { return FUnreachable; }
     /// What the last listing's source said instead of listing; empty when it listed.
     const std::string& Error() const { return FError; }
-    /// The library the folder belongs to.
-    virtual const TMusicLibrary& Library() const = 0;
 
 protected:
-    /// Whether a listing of the folder lists its sub-folders too.
-    virtual bool ListsSubFolders() const { return false; }
     /// Makes the children from the folder's listings.
     virtual void MakeChildren(const TFolderRead& Read);
     void AddItem(std::unique_ptr<TObject> Item);
@@ -172,11 +175,25 @@ private:
     std::string FError;
 };
 
+/// A folder of the music library, listed by the library's source under its rules (the song
+/// types, the disc folders, the order and its articles).
+class TMusicFolder : public TDirectoryItem {
+public:
+    using TDirectoryItem::TDirectoryItem;
+    /// The library the folder belongs to.
+    virtual const TMusicLibrary& Library() const = 0;
+    std::function<TFolderRead()> Reader() const override;
+
+protected:
+    /// Whether a listing of the folder lists its sub-folders too.
+    virtual bool ListsSubFolders() const { return false; }
+};
+
 class TArtistItem;
 class TSongItem;
 
 /// The music root folder; its sub-folders are the artists.
-class TMusicLibrary : public TDirectoryItem {
+class TMusicLibrary : public TMusicFolder {
 public:
     /// Source: where the folders come from; the folder tree at Path on disk without one.
     explicit TMusicLibrary(std::string Path, TLibrarySettings Settings = {},
@@ -200,7 +217,7 @@ private:
 };
 
 /// One artist folder; its sub-folders are the albums.
-class TArtistItem : public TDirectoryItem {
+class TArtistItem : public TMusicFolder {
 public:
     TArtistItem(TMusicLibrary* Library, const std::string& Name);
     int GetCount() { return TDirectoryItem::GetCount(); }
@@ -218,7 +235,7 @@ protected:
 
 /// One album folder; its song files are the songs, and with disc folders those of its discs
 /// after them.
-class TAlbumItem : public TDirectoryItem {
+class TAlbumItem : public TMusicFolder {
 public:
     TAlbumItem(TArtistItem* Artist, const std::string& Name);
     int GetCount() { return TDirectoryItem::GetCount(); }

@@ -178,7 +178,8 @@ private:
     }
 
     // The entries as a folder tree lists them: hidden names left out, each name once, in the
-    // file manager's order; what each path is on the server is kept for the reads that follow.
+    // file manager's order (names by the word after their article, where articles are set);
+    // what each path is on the server is kept for the reads that follow.
     std::vector<TSearchRec> Entries(const std::string& Path, std::vector<TSubsonicEntry> Listed) {
         std::erase_if(Listed, [](const TSubsonicEntry& Entry) {
             return Entry.Name.empty() || Entry.Name.front() == '.';
@@ -194,7 +195,7 @@ private:
                 FKnown[JoinPath(Path, Entry.Name)] = {Entry.Id, Entry.CoverArt, Entry.IsDir};
             }
         }
-        SortByFileManagerOrder(Records);
+        SortByFileManagerOrder(Records, FSettings.IgnoreArticles);
         return Records;
     }
 
@@ -364,6 +365,6 @@ std::function<void()> TServerSource::ReadAhead(const std::string& AlbumPath) con
     return [State = FState, AlbumPath] { State->Read(AlbumPath, State->Settings().DiscFolders); };
 }
 
-std::string TServerSource::NotAnsweringText() const {
-    return "The music server is not answering.";
+std::string TServerSource::FolderWord() const {
+    return "music server";
 }

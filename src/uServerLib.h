@@ -36,7 +36,7 @@ public:
     std::optional<std::string> StreamOf(const std::string& Path) const override;
     std::function<void()> PlayedTeller(const std::string& Path) const override;
     std::function<void()> ReadAhead(const std::string& AlbumPath) const override;
-    std::string NotAnsweringText() const override;
+    std::string FolderWord() const override;
 
 private:
     std::shared_ptr<TServerState> FState;

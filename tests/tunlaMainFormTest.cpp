@@ -382,6 +382,36 @@ TEST(MainMenuSettings, LibrarySettingsAreReadAndAWrongOneIsAWarningAndItsDefault
     }
 }
 
+TEST(MainMenuSettings, JumpSettingsAreReadAndAWrongOneIsAWarning) {
+    const struct {
+        std::string Values;
+        std::vector<QString> Articles;
+        bool LetterJump;
+        std::string Warning; // empty: none
+    } Cases[] = {
+        {"", {}, false, ""},
+        {"\"IgnoreArticles\"=\"The ;A ;Die ;Les \"\n\"LetterJump\"=dword:00000001\n",
+         {"The", "A", "Die", "Les"},
+         true,
+         ""},
+        {"\"IgnoreArticles\"=\"\"\n", {}, false, ""},
+        {"\"IgnoreArticles\"=dword:00000001\n",
+         {},
+         false,
+         "\"IgnoreArticles\" is not text, no words are skipped"},
+        {"\"LetterJump\"=\"1\"\n", {}, false, "\"LetterJump\" is not a dword, 0 is used"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Values);
+        ExpectSettingsRead(Case.Values, Case.Warning, [&] {
+            ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
+            EXPECT_EQ(frmTunlaMainForm->FLibrary->GetSettings().IgnoreArticles.Words(),
+                      Case.Articles);
+            EXPECT_EQ(frmTunlaMainForm->FLetterJump, Case.LetterJump);
+        });
+    }
+}
+
 TEST(MainMenuSettings, PlaySettingsAreReadAndAWrongOneIsAWarningAndItsDefault) {
     const struct {
         std::string Values;
@@ -425,16 +455,16 @@ TEST(MainMenuSettings, PlaySettingsAreReadAndAWrongOneIsAWarningAndItsDefault) {
 TEST(MainMenuSettings, AServerUrlOpensTheServersLibraryAndAPasswordOthersMayReadIsAWarning) {
     const std::string Password = "never-shown";
     testing::internal::CaptureStderr();
-    std::string Output, Root, NotAnswering;
+    std::string Output, Root, Word;
     {
         TScreens Screens(std::optional<std::string>(ServerSettingsFor(
             "https://music.example:4533/sub/", "me", Password, "\"MusicRoot\"=\"/m\"\n")));
         Output = testing::internal::GetCapturedStderr();
         Root = frmTunlaMainForm->FLibrary->GetPath();
-        NotAnswering = frmTunlaMainForm->FLibrary->Source().NotAnsweringText();
+        Word = frmTunlaMainForm->FLibrary->Source().FolderWord();
     }
     EXPECT_EQ(Root, "https://music.example:4533/sub");
-    EXPECT_EQ(NotAnswering, "The music server is not answering.");
+    EXPECT_EQ(Word, "music server");
     EXPECT_NE(Output.find("tunla/tunla.reg: it holds the music server's password, yet every "
                           "user may read it (permissions 0644); chmod o-r it\n"),
               std::string::npos)
@@ -450,6 +480,69 @@ TEST(MainMenuSettings, AServerUrlOpensTheServersLibraryAndAPasswordOthersMayRead
     EXPECT_NE(Output.find("tunla.reg: \"ServerUrl\" is not an http:// or https:// address\n"),
               std::string::npos)
         << Output;
+}
+
+// The folders of pictures and videos and the slideshow's pace; unset or empty, a door stays
+// shut, and a value set wrong is a warning with its default.
+TEST(MainMenuSettings, PictureAndVideoSettingsAreReadAndAWrongOneIsAWarning) {
+    using TList = std::vector<std::string>;
+    const TList Videos{"mp4", "mkv", "avi", "webm", "mov", "m4v"};
+    const struct {
+        std::string Values;
+        std::string Pictures, VideoRoot; // empty: no library
+        TList VideoTypes;
+        int Slide;
+        std::string Warning;
+    } Cases[] = {
+        {"", "", "", Videos, 5, ""},
+        {"\"PicturesRoot\"=\"\"\n\"VideosRoot\"=\"\"\n", "", "", Videos, 5, ""},
+        {"\"PicturesRoot\"=\"/p\"\n\"VideosRoot\"=\"/v\"\n\"VideoTypes\"=\"mp4; .MKV\"\n"
+         "\"SlideSeconds\"=dword:0000000a\n",
+         "/p",
+         "/v",
+         {"mp4", "MKV"},
+         10,
+         ""},
+        {"\"PicturesRoot\"=dword:00000001\n", "", "", Videos, 5,
+         "\"PicturesRoot\" is not text, no folder is used"},
+        {"\"VideosRoot\"=\"/v\"\n\"VideoTypes\"=\";\"\n", "", "/v", Videos, 5,
+         "\"VideoTypes\" lists nothing, mp4;mkv;avi;webm;mov;m4v is used"},
+        {"\"SlideSeconds\"=\"3\"\n", "", "", Videos, 5,
+         "\"SlideSeconds\" is not a dword, 5 is used"},
+        {"\"SlideSeconds\"=dword:00000000\n", "", "", Videos, 5,
+         "\"SlideSeconds\" is 0, 5 is used"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Values);
+        testing::internal::CaptureStderr();
+        std::string Output;
+        {
+            TScreens Screens(
+                std::optional<std::string>(Section + "\"MusicRoot\"=\"/m\"\n" + Case.Values));
+            Output = testing::internal::GetCapturedStderr();
+            const auto& Pictures = frmTunlaMainForm->FPictures;
+            const auto& VideoLibrary = frmTunlaMainForm->FVideos;
+            EXPECT_EQ(Pictures ? Pictures->GetPath() : "", Case.Pictures);
+            EXPECT_EQ(VideoLibrary ? VideoLibrary->GetPath() : "", Case.VideoRoot);
+            EXPECT_EQ(frmTunlaMainForm->SlideSeconds(), Case.Slide);
+            if (VideoLibrary) {
+                for (const std::string& Type : Case.VideoTypes)
+                    EXPECT_TRUE(VideoLibrary->IsMediaName("a." + Type)) << Type;
+            }
+            // No door set: Enter on it opens nothing.
+            if (!Pictures) {
+                Press(Qt::Key_Down);
+                Press(Qt::Key_Down);
+                Press(Qt::Key_Return);
+                EXPECT_EQ(TForm::ShowingStack(), std::vector<TForm*>{frmTunlaMainForm});
+            }
+        }
+        if (Case.Warning.empty())
+            EXPECT_EQ(Output.find("tunla.reg: \""), std::string::npos) << Output;
+        else
+            EXPECT_NE(Output.find("tunla/tunla.reg: " + Case.Warning + "\n"), std::string::npos)
+                << Output;
+    }
 }
 
 } // namespace
