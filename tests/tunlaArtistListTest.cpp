@@ -382,3 +382,34 @@ TEST_F(ServerArtistListTest, AServerThatDoesNotAnswerIsWaitedForAsAShareIs) {
     Escape(frmTunlaMainForm);
     EXPECT_FALSE(frmArtistList->isVisible());
 }
+
+// A server's artist list takes the number keys and Left and Right as a folder's does, in the
+// order its articles make.
+TEST_F(ServerArtistListTest, AServersArtistListJumpsByItsOwnOrder) {
+    for (const char* Name : {"Abba", "The Beatles", "Cure", "Pink Floyd", "Queen"})
+        MakeSong(Root.MakeDir(std::string(Name) + "/Album") + "/01 a.mp3", 0.2);
+    TSupysonic Server(Root.Path());
+    if (!Server.Started())
+        GTEST_SKIP() << Server.SkipReason();
+    Screens.reset();
+    Screens = std::make_unique<TScreens>(std::optional<std::string>(
+        ServerSettingsFor(Server.Url(), TSupysonic::SupysonicUser, TSupysonic::SupysonicPassword,
+                          "\"IgnoreArticles\"=\"The \"\n\"LetterJump\"=dword:00000001\n")));
+    OpenArtistList();
+    ASSERT_TRUE(WaitFor([] { return !frmArtistList->Waiting(); }));
+    EXPECT_EQ(List()->Lines(), QStringList({"Abba", "The Beatles", "Cure", "Pink Floyd", "Queen"}));
+    const auto Line = [] { return List()->Items(Highlight()); };
+    Press(Qt::Key_7);
+    EXPECT_EQ(Line(), "Pink Floyd");
+    Press(Qt::Key_2);
+    Press(Qt::Key_2);
+    EXPECT_EQ(Line(), "The Beatles");
+    Press(Qt::Key_Right);
+    EXPECT_EQ(Line(), "Cure");
+    ASSERT_NE(List()->JumpBadge(), nullptr);
+    EXPECT_EQ(List()->JumpBadge()->Text(), "C");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    EXPECT_EQ(frmAlbumList->GetArtistName()->text(), "Cure");
+    EXPECT_TRUE(Errors.Texts.empty());
+}

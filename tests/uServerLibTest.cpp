@@ -108,6 +108,50 @@ TEST(ServerLibrary, TheServersFoldersAreTheCollectionAsTheDiskHasIt) {
     EXPECT_FALSE(Check(Server.Url() + "/Gamma/Album/01 x.mp3"));
 }
 
+// Under every setting the server's order is the disk's: with articles to ignore, artists,
+// albums, discs' songs and songs go by the word after their article on both.
+TEST(ServerLibrary, TheServersOrderIsTheDisksUnderEverySetting) {
+    TTempDir Music, Covers;
+    for (const char* Song :
+         {"The Beatles/Abbey Road/01 Come Together.mp3", "Abba/The Album/01 Eagle.mp3",
+          "Abba/Arrival/01 Dancing Queen.mp3", "Cure/Disintegration/The End.mp3",
+          "Cure/Disintegration/A Day.mp3", "Cure/Disintegration/Blackbird.mp3",
+          "Cure/Double/CD1/B.mp3", "Cure/Double/CD1/The A.mp3"}) {
+        const std::string Path = Song;
+        MakeSong(Music.MakeDir(Path.substr(0, Path.rfind('/'))) + Path.substr(Path.rfind('/')),
+                 0.2);
+    }
+    TSupysonic Server(Music.Path());
+    if (!Server.Started())
+        GTEST_SKIP() << Server.SkipReason();
+
+    TLibrarySettings Plain, Articles;
+    Articles.IgnoreArticles = TArticles::Parse(QStringLiteral("The ;A "));
+    TLibrarySettings Discs = Articles;
+    Discs.DiscFolders = true;
+    const std::pair<TLibrarySettings, std::string> Cases[] = {
+        {Plain, "Abba: [Arrival: 01 Dancing Queen] [The Album: 01 Eagle]\n"
+                "Cure: [Disintegration: A Day Blackbird The End] [Double:]\n"
+                "The Beatles: [Abbey Road: 01 Come Together]\n"},
+        {Articles, "Abba: [The Album: 01 Eagle] [Arrival: 01 Dancing Queen]\n"
+                   "The Beatles: [Abbey Road: 01 Come Together]\n"
+                   "Cure: [Disintegration: Blackbird A Day The End] [Double:]\n"},
+        {Discs, "Abba: [The Album: 01 Eagle] [Arrival: 01 Dancing Queen]\n"
+                "The Beatles: [Abbey Road: 01 Come Together]\n"
+                "Cure: [Disintegration: Blackbird A Day The End] "
+                "[Double: CD1 \xC2\xB7 The A CD1 \xC2\xB7 B]\n"},
+    };
+    for (const auto& [Settings, Expected] : Cases) {
+        SCOPED_TRACE(Expected);
+        TMusicLibrary OnDisk(Music.Path(), Settings);
+        TMusicLibrary OnServer =
+            ServerLibrary(Server.Url(), TSupysonic::SupysonicUser, TSupysonic::SupysonicPassword,
+                          Settings, Covers.Path());
+        EXPECT_EQ(Tree(OnDisk), Expected);
+        EXPECT_EQ(Tree(OnServer), Expected);
+    }
+}
+
 // Lists are kept for the run, and read again once the server says its library changed.
 TEST(ServerLibrary, ListsAreKeptUntilTheServerSaysItsLibraryChanged) {
     TTempDir Music, Covers;
