@@ -458,10 +458,15 @@ TEST(MainMenuSettings, AServerUrlOpensTheServersLibraryAndAPasswordOthersMayRead
     std::string Output, Root, Word;
     {
         TScreens Screens(std::optional<std::string>(ServerSettingsFor(
-            "https://music.example:4533/sub/", "me", Password, "\"MusicRoot\"=\"/m\"\n")));
+            "https://music.example:4533/sub/", "me", Password,
+            "\"MusicRoot\"=\"/m\"\n\"PicturesRoot\"=\"/p\"\n\"VideosRoot\"=\"/v\"\n")));
         Output = testing::internal::GetCapturedStderr();
         Root = frmTunlaMainForm->FLibrary->GetPath();
         Word = frmTunlaMainForm->FLibrary->Source().FolderWord();
+        // The pictures and the videos stay folders.
+        ASSERT_TRUE(frmTunlaMainForm->FPictures && frmTunlaMainForm->FVideos);
+        EXPECT_EQ(frmTunlaMainForm->FPictures->GetPath(), "/p");
+        EXPECT_EQ(frmTunlaMainForm->FVideos->GetPath(), "/v");
     }
     EXPECT_EQ(Root, "https://music.example:4533/sub");
     EXPECT_EQ(Word, "music server");

@@ -554,8 +554,19 @@ TEST_F(ServerPlaybackTest, AnAlbumStreamsOnTellsWhatWasHeardAndResumes) {
     EXPECT_TRUE(Art.starts_with(qgetenv("XDG_CACHE_HOME").toStdString() + "/tunla/covers/")) << Art;
     EXPECT_TRUE(QFile::exists(QString::fromStdString(Art)));
 
-    // The next start has the song waiting; the play key plays it on from where it was.
+    // The next start has the song waiting; the play key plays it on from where it was. Where a
+    // video was left is kept beside it, the music's root being the server's address.
     FScreens.reset();
+    const QString StateFile = QString::fromStdString(FState.At("tunla/state"));
+    const auto Kept = [&] {
+        QFile File(StateFile);
+        return File.open(QIODevice::ReadOnly) ? ParseResumeState(File.readAll().toStdString())
+                                              : TResumeState();
+    };
+    TResumeState WithVideo = Kept();
+    EXPECT_EQ(WithVideo.MusicRoot, FServer->Url("ok"));
+    WithVideo.Videos = {{"/v/Holiday/beach day.mp4", 754.5}};
+    FState.WriteFile("tunla/state", FormatResumeState(WithVideo));
     Start("ok");
     ASSERT_TRUE(WaitFor([] { return Playback().PendingResume().has_value(); }));
     EXPECT_EQ(Playback().PendingResume()->SongFile, Second);
@@ -563,6 +574,9 @@ TEST_F(ServerPlaybackTest, AnAlbumStreamsOnTellsWhatWasHeardAndResumes) {
     ASSERT_TRUE(WaitActive(frmPlayAlbum));
     ASSERT_TRUE(WaitFor([&] { return Player()->FileName() == Second && Player()->Sounding(); }));
     EXPECT_EQ(frmPlayAlbum->GetSongList()->ItemIndex(), 1);
+    FScreens.reset();
+    EXPECT_EQ(Kept().SongFile, Second);
+    EXPECT_EQ(Kept().Videos, WithVideo.Videos);
 }
 
 // A server that stops sending a song halfway: the album goes on with the next.
