@@ -26,7 +26,7 @@ public:
 
     /// How long opening a screen waits for its listing before it shows without it.
     static constexpr int ReadGraceMs = 100;
-    /// How long a screen waits for its listing before it says the music folder is not answering.
+    /// How long a screen waits for its listing before it says its folder is not answering.
     static constexpr int NotAnsweringMs = 2000;
     /// Whether the screen waits for the listing of what it shows.
     bool Waiting() const { return FReadTicket != 0; }
@@ -62,11 +62,11 @@ protected:
 
     /// Lists Folder afresh away from the user-interface thread, then has it take the listing
     /// and runs Filled. Within ReadGraceMs that happens before this returns; after it the screen
-    /// waits: a quiet line in Place says it reads (after NotAnsweringMs, that the music folder
-    /// is not answering), the keys other than Back are kept for the list and handed to it once
-    /// it is filled, and leaving the screen drops the answer. A newer read replaces an older
-    /// one. After the listing the line stays while the folder's server cannot be reached, or
-    /// says in its place what the folder's source said instead of listing it.
+    /// waits: a quiet line in Place says it reads (after NotAnsweringMs, that the folder, by the
+    /// screen's word for it, is not answering), the keys other than Back are kept for the list
+    /// and handed to it once it is filled, and leaving the screen drops the answer. A newer read
+    /// replaces an older one. After the listing the line stays while the folder's server cannot
+    /// be reached, or says in its place what the folder's source said instead of listing it.
     void ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<void()> Filled);
     /// The same for a folder of the music library, whose notes call the library's source by its
     /// own word ("music folder", "music server").

@@ -190,18 +190,10 @@ void ReadSeconds(const TRegistry& Registry, const std::string& Name, int& Second
 // A folder of pictures or videos: absent, empty or set wrong, its door on the menu stays shut.
 std::unique_ptr<TMediaLibrary> ReadMediaLibrary(const TRegistry& Registry, const std::string& Name,
                                                 std::vector<std::string> Types) {
-    if (!Registry.ValueExists(Name))
+    const std::optional<std::string> Root = ReadText(Registry, Name, "no folder");
+    if (!Root || Root->empty())
         return nullptr;
-    std::string Root;
-    try {
-        Root = Registry.ReadString(Name);
-    } catch (const std::exception&) {
-        WarnDefault(Registry, Name, "is not text", "no folder");
-        return nullptr;
-    }
-    if (Root.empty())
-        return nullptr;
-    return std::make_unique<TMediaLibrary>(Root, std::move(Types));
+    return std::make_unique<TMediaLibrary>(*Root, std::move(Types));
 }
 
 // Words to skip; nothing is skipped without them, so a list that names none is no mistake.
