@@ -4,8 +4,10 @@
 #include "platform/toolkit/SystemColors.h"
 
 #include <QHideEvent>
+#include <QPainter>
 #include <QTextLayout>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 
@@ -13,7 +15,94 @@ const char* const ReadingText = "Reading\xE2\x80\xA6";
 const char* const NotAnsweringText = "The music folder is not answering.";
 const char* const StillWaitingText = "The music folder is not answering. Still waiting\xE2\x80\xA6";
 
+// The sign: dots on a ring, one lit after the other.
+constexpr int SignDots = 8;
+constexpr int SignStepMs = 110;
+// Around the text, inside the backing.
+constexpr int NotePadding = 6;
+
 } // namespace
+
+TWaitNote::TWaitNote(QWidget* Parent) : QLabel(Parent), FTurn(new QTimer(this)) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Quieter than the list's own white, and on a backing dark enough for 4.5:1 over the
+    // brightest part of any screen's picture.
+    QPalette Colors = palette();
+    Colors.setColor(QPalette::WindowText, QColor(255, 255, 255, 200));
+    setPalette(Colors);
+    FTurn->setInterval(SignStepMs);
+    connect(FTurn, &QTimer::timeout, this, [this] {
+        FStep = (FStep + 1) % SignDots;
+        update(SignRect());
+    });
+    hide();
+}
+
+QRect TWaitNote::SignRect() const {
+    const int Side = fontMetrics().height() - 4;
+    return {NotePadding + 2, NotePadding + (fontMetrics().height() - Side) / 2, Side, Side};
+}
+
+bool TWaitNote::SignRuns() const {
+    return FTurn->isActive();
+}
+
+void TWaitNote::ShowText(const QString& Text, QRect Place, bool Moving) {
+    FMoving = Moving;
+    const int Indent = fontMetrics().height() + NotePadding;
+    setContentsMargins(NotePadding + Indent, NotePadding, NotePadding, NotePadding);
+    setText(Text);
+    // As wide as the text, within Place; as high as its lines.
+    const int Room = Place.width();
+    const int Width =
+        std::min(Room, fontMetrics().horizontalAdvance(Text) + Indent + 3 * NotePadding + 2);
+    setGeometry(Place.x(), Place.y(), Width, Place.height());
+    setGeometry(Place.x(), Place.y(), Width, std::min(Place.height(), heightForWidth(Width)));
+    if (FMoving && isVisible())
+        FTurn->start();
+    else
+        FTurn->stop();
+    raise();
+    show();
+    update();
+}
+
+void TWaitNote::showEvent(QShowEvent* Event) {
+    QLabel::showEvent(Event);
+    if (FMoving)
+        FTurn->start();
+}
+
+void TWaitNote::hideEvent(QHideEvent* Event) {
+    FTurn->stop();
+    QLabel::hideEvent(Event);
+}
+
+void TWaitNote::paintEvent(QPaintEvent* Event) {
+    {
+        QPainter Painter(this);
+        Painter.setRenderHint(QPainter::Antialiasing);
+        Painter.setPen(Qt::NoPen);
+        Painter.setBrush(QColor(12, 13, 22, 235));
+        Painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        const QRectF Sign = SignRect();
+        const qreal Dot = Sign.width() / 5;
+        const QPointF Centre = Sign.center();
+        const qreal Radius = Sign.width() / 2 - Dot / 2;
+        for (int I = 0; I < SignDots; ++I) {
+            const double Angle = 2 * M_PI * I / SignDots - M_PI / 2;
+            // The lit dot and a fading tail behind it; still, all alike.
+            const int Behind = (FStep - I + SignDots) % SignDots;
+            const int Alpha = FMoving ? std::max(60, 230 - Behind * 45) : 120;
+            Painter.setBrush(QColor(255, 255, 255, Alpha));
+            Painter.drawEllipse(Centre + QPointF(std::cos(Angle), std::sin(Angle)) * Radius,
+                                Dot / 2, Dot / 2);
+        }
+    }
+    QLabel::paintEvent(Event);
+}
 
 TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
     setupUi(this);
@@ -32,22 +121,14 @@ TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
     FNowPlayingBar = new TNowPlayingBar(this, TNowPlayingBar::nbSong);
     FNowPlayingBar->setGeometry(16, 556, 768, 36);
     FVolumeOsd = new TVolumeOsd(this);
-    // Left, under the album screen's cover and above the strip: no screen has a control there.
-    FVolumeOsd->setGeometry(16, 496, 200, 48);
-    FReadNote = new QLabel(this);
-    FReadNote->setTextFormat(Qt::PlainText);
-    FReadNote->setWordWrap(true);
-    FReadNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Quiet: the list's own white, dimmed, in the list's own font.
-    QPalette NoteColors = FReadNote->palette();
-    NoteColors.setColor(QPalette::WindowText, QColor(255, 255, 255, 150));
-    FReadNote->setPalette(NoteColors);
-    FReadNote->hide();
+    FVolumeOsd->setGeometry(TVolumeOsd::Left, TVolumeOsd::Top, TVolumeOsd::Width,
+                            TVolumeOsd::Height);
+    FReadNote = new TWaitNote(this);
     FNotAnswering = new QTimer(this);
     FNotAnswering->setSingleShot(true);
     FNotAnswering->setInterval(NotAnsweringMs);
     connect(FNotAnswering, &QTimer::timeout, this,
-            [this] { FReadNote->setText(QString::fromUtf8(StillWaitingText)); });
+            [this] { ShowReadNote(QString::fromUtf8(StillWaitingText), FReadPlace, true); });
 }
 
 TfrmBase::~TfrmBase() {
@@ -65,7 +146,7 @@ void TfrmBase::ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<voi
                 FNotAnswering->stop();
                 Folder->Take(Listing);
                 if (Folder->Unreachable())
-                    ShowReadNote(QString::fromUtf8(NotAnsweringText), Place);
+                    ShowReadNote(QString::fromUtf8(NotAnsweringText), Place, false);
                 else
                     FReadNote->hide();
                 Filled();
@@ -76,7 +157,7 @@ void TfrmBase::ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<voi
         });
     if (Background::Finish(FReadTicket, ReadGraceMs))
         return;
-    ShowReadNote(QString::fromUtf8(ReadingText), Place);
+    ShowReadNote(QString::fromUtf8(ReadingText), Place, true);
     FNotAnswering->start();
     KeepKeys();
 }
@@ -101,13 +182,13 @@ void TfrmBase::Covered() {
     AbandonRead();
 }
 
-void TfrmBase::ShowReadNote(const QString& Text, QRect Place) {
+void TfrmBase::ShowReadNote(const QString& Text, QRect Place, bool Moving) {
+    FReadPlace = Place;
     FReadNote->setFont(font());
-    FReadNote->setGeometry(
-        Place.adjusted(12, 8, -12, 0).intersected(QRect(Place.x(), Place.y(), Place.width(), 60)));
-    FReadNote->setText(Text);
-    FReadNote->raise();
-    FReadNote->show();
+    FReadNote->ShowText(
+        Text,
+        Place.adjusted(12, 8, -12, 0).intersected(QRect(Place.x(), Place.y(), Place.width(), 72)),
+        Moving);
 }
 
 void TfrmBase::ShowNowPlaying(const TNowPlaying& Now) {

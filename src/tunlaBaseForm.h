@@ -14,6 +14,30 @@
 
 class QTimer;
 
+/// The quiet line a screen shows while it waits for a listing: on a dark backing that keeps the
+/// text readable over any picture, with a small moving sign before it while the wait goes on.
+/// The sign's timer runs only while it moves and the line shows.
+class TWaitNote : public QLabel {
+public:
+    explicit TWaitNote(QWidget* Parent);
+    /// Shows Text within Place, as small as the text allows; Moving: with the sign going round.
+    void ShowText(const QString& Text, QRect Place, bool Moving);
+    bool Moving() const { return FMoving; }
+    bool SignRuns() const;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
+
+private:
+    QRect SignRect() const;
+
+    QTimer* FTurn;
+    bool FMoving = false;
+    int FStep = 0;
+};
+
 /// What every screen is: 800 x 600, frameless, above ordinary windows, centred on the desktop,
 /// filled by its background picture, and closed by Escape.
 class TfrmBase : public TForm, protected Ui::frmBase {
@@ -32,7 +56,7 @@ public:
     bool Waiting() const { return FReadTicket != 0; }
     /// The quiet line in the list's place while the screen waits, or while the music folder
     /// cannot be reached; hidden otherwise.
-    QLabel* GetReadNote() const { return FReadNote; }
+    TWaitNote* GetReadNote() const { return FReadNote; }
 
     /// Escape, with any modifier keys, closes the screen, except a held one on the main menu;
     /// the key is left for the control.
@@ -78,9 +102,10 @@ protected:
     static QString FitToLines(QLabel* Label, const QString& Text);
 
 private:
-    void ShowReadNote(const QString& Text, QRect Place);
+    void ShowReadNote(const QString& Text, QRect Place, bool Moving);
 
-    QLabel* FReadNote;
+    TWaitNote* FReadNote;
+    QRect FReadPlace; // where the note shows
     QTimer* FNotAnswering;
     Background::TTicket FReadTicket = 0;
 };

@@ -280,7 +280,8 @@ TVolumeOsd::TVolumeOsd(QWidget* Parent) : QWidget(Parent) {
 
 void TVolumeOsd::Show(int Volume, int Max, bool Muted) {
     FMax = std::max(1, Max);
-    FVolume = Muted ? 0 : std::clamp(Volume, 0, FMax);
+    FVolume = std::clamp(Volume, 0, FMax);
+    FMuted = Muted;
     FText = Muted ? QStringLiteral("Muted") : QStringLiteral("Volume %1").arg(Volume);
     show();
     raise();
@@ -292,16 +293,35 @@ void TVolumeOsd::paintEvent(QPaintEvent*) {
     QPainter Painter(this);
     // Opaque: the screen's picture behind it must not show through the text.
     Painter.fillRect(rect(), ColorToQColor(clBtnFace));
-    Painter.setPen(Qt::white);
-    Painter.drawText(rect().adjusted(12, 4, -12, -12), Qt::AlignLeft | Qt::AlignVCenter, FText);
-    const QRect Track(12, height() - 10, width() - 24, 4);
-    const auto At = [&](int Level) { return Track.left() + Track.width() * Level / FMax; };
-    Painter.fillRect(Track, QColor(255, 255, 255, 60));
-    Painter.fillRect(QRect(Track.topLeft(), QPoint(At(FVolume) - 1, Track.bottom())), Qt::white);
+    const QColor Lit = Qt::white;
+    // Muted, what the level comes back to stays in view, quieter.
+    const QColor Level = FMuted ? QColor(255, 255, 255, 110) : Lit;
+    const QRect Track(12, height() - 18, width() - 24, 10);
+    const QRect Words(12, 0, width() - 24, Track.top() - 2);
+    Painter.setPen(Lit);
+    Painter.drawText(Words, Qt::AlignLeft | Qt::AlignVCenter,
+                     FMuted ? QStringLiteral("Muted") : QStringLiteral("Volume"));
+    QFont Large = font();
+    Large.setPixelSize(font().pixelSize() * 3 / 2);
+    Large.setBold(true);
+    Painter.setFont(Large);
+    Painter.setPen(Level);
+    const QString Number = QString::number(FVolume);
+    Painter.drawText(Words, Qt::AlignRight | Qt::AlignVCenter, Number);
+    if (FMuted) {
+        // Struck through: this level is not heard now.
+        const QFontMetrics Metrics(Large);
+        const int NumberWidth = Metrics.horizontalAdvance(Number);
+        const int Y = Words.center().y() + 1;
+        Painter.fillRect(QRect(Words.right() - NumberWidth - 3, Y - 1, NumberWidth + 6, 3), Lit);
+    }
+    const auto At = [&](int Value) { return Track.left() + Track.width() * Value / FMax; };
+    Painter.fillRect(Track, QColor(255, 255, 255, 50));
+    Painter.fillRect(QRect(Track.topLeft(), QPoint(At(FVolume) - 1, Track.bottom())), Level);
     if (FMax > 100) {
         // The songs' own level; beyond it the player amplifies.
         const int Mark = At(100);
-        Painter.fillRect(QRect(Mark - 1, Track.top() - 4, 2, Track.height() + 8),
+        Painter.fillRect(QRect(Mark - 1, Track.top() - 4, 3, Track.height() + 8),
                          FVolume > 100 ? ColorToQColor(clBtnFace) : QColor(255, 255, 255, 160));
     }
 }

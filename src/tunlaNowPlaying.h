@@ -77,15 +77,25 @@ private:
     mutable int FSongWidth = 0;
 };
 
-/// The player's volume, shown over a screen for a moment: its level as text, and a bar that
-/// spans 0 .. Max, marked at 100 (the songs' own level) when Max lies above it.
+/// The player's volume, shown over a screen for a moment, large enough to be read across a
+/// room: "Volume" (or "Muted"), the level as a number, and a thick bar that spans 0 .. Max,
+/// marked at 100 (the songs' own level) when Max lies above it. Muted, the level stays, dimmed
+/// and the number struck through.
 class TVolumeOsd : public QWidget {
 public:
+    /// Where it shows on every screen: the top left corner, over the screen's painted heading,
+    /// where no screen has a control.
+    static constexpr int Left = 16, Top = 16, Width = 224, Height = 72;
+
     explicit TVolumeOsd(QWidget* Parent);
 
     void Show(int Volume, int Max, bool Muted);
+    /// "Volume 85", or "Muted" while muted.
     QString Text() const { return FText; }
-    /// The bar's part filled, 0 .. 1 (0 while muted).
+    /// The level shown as a number.
+    int Level() const { return FVolume; }
+    bool Muted() const { return FMuted; }
+    /// The bar's part filled, 0 .. 1; muted, the level it comes back to, dimmed.
     double Filled() const { return FMax > 0 ? double(FVolume) / FMax : 0; }
 
 protected:
@@ -96,4 +106,5 @@ private:
     QString FText;
     int FVolume = 0;
     int FMax = 100;
+    bool FMuted = false;
 };

@@ -448,33 +448,46 @@ TEST(NowPlayingStrip, DrawnASecondAtATimeItShowsWhatItShowsDrawnWhole) {
     }
 }
 
-// The bar spans 0 .. the player's maximum, so a level above 100 stays on it.
+// The bar spans 0 .. the player's maximum, so a level above 100 stays on it; muted, the level
+// stays on it too, dimmed, and so does its number.
 TEST(VolumeDisplay, TheBarHoldsEveryLevelUpToTheMaximum) {
     QWidget Screen;
     Screen.resize(800, 600);
     TVolumeOsd Osd(&Screen);
-    Osd.setGeometry(16, 496, 200, 48);
+    Osd.setGeometry(TVolumeOsd::Left, TVolumeOsd::Top, TVolumeOsd::Width, TVolumeOsd::Height);
     const struct {
         int Volume, Max;
         bool Muted;
         double Filled;
-    } Cases[] = {{50, 100, false, 0.5}, {100, 100, false, 1.0}, {130, 130, false, 1.0},
-                 {75, 150, false, 0.5}, {150, 150, false, 1.0}, {160, 150, false, 1.0},
-                 {130, 150, true, 0.0}};
+    } Cases[] = {{50, 100, false, 0.5},         {100, 100, false, 1.0}, {130, 130, false, 1.0},
+                 {75, 150, false, 0.5},         {150, 150, false, 1.0}, {160, 150, false, 1.0},
+                 {130, 150, true, 130.0 / 150}, {0, 100, false, 0.0}};
     for (const auto& Case : Cases) {
-        SCOPED_TRACE(std::to_string(Case.Volume) + " of " + std::to_string(Case.Max));
+        SCOPED_TRACE(std::to_string(Case.Volume) + " of " + std::to_string(Case.Max) +
+                     (Case.Muted ? " muted" : ""));
         Osd.Show(Case.Volume, Case.Max, Case.Muted);
         EXPECT_DOUBLE_EQ(Osd.Filled(), Case.Filled);
-        // The white part of the bar, in the display's last rows, against its whole width.
+        EXPECT_EQ(Osd.Level(), std::min(Case.Volume, Case.Max));
+        EXPECT_EQ(Osd.Text(),
+                  Case.Muted ? QString("Muted") : QString("Volume %1").arg(Case.Volume));
+        // The bar, a row through its middle: white where it is filled, dimmed while muted, and
+        // at least 8 pixels thick (the rows above and below it as filled as its middle).
         const QImage Shown = Osd.grab().toImage();
-        int White = 0, Last = -1;
-        for (int X = 0; X < Shown.width(); ++X)
-            if (Shown.pixel(X, Shown.height() - 8) == qRgb(255, 255, 255)) {
+        const int Middle = Shown.height() - 13;
+        int White = 0, Filled = 0, Last = -1;
+        for (int X = 12; X < Shown.width() - 12; ++X) {
+            const QRgb Pixel = Shown.pixel(X, Middle);
+            if (Pixel == qRgb(255, 255, 255))
                 ++White;
+            if (qGray(Pixel) > 120 && Pixel == Shown.pixel(X, Middle - 4) &&
+                Pixel == Shown.pixel(X, Middle + 4)) {
+                ++Filled;
                 Last = X;
             }
+        }
         const int Track = Shown.width() - 24;
-        EXPECT_NEAR(White, Track * Case.Filled, 3);
+        EXPECT_NEAR(Filled, Track * Case.Filled, 4);
+        EXPECT_NEAR(White, Case.Muted ? 0 : Track * Case.Filled, 4);
         EXPECT_LT(Last, Shown.width() - 12);
     }
 }
