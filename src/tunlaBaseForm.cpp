@@ -2,6 +2,7 @@
 
 #include "platform/toolkit/Application.h"
 #include "platform/toolkit/SystemColors.h"
+#include "platform/toolkit/TextFit.h"
 
 #include <QHideEvent>
 #include <QPainter>
@@ -227,6 +228,19 @@ void TfrmBase::SetListLook(TListBox* List) {
     List->setPalette(Colors);
 }
 
+void TfrmBase::KeepBelow(QLabel* Upper, QLabel* Lower) {
+    Lower->ensurePolished();
+    const QFontMetricsF Metrics(Lower->font());
+    const int Lines = std::max(1, static_cast<int>(Lower->height() / Metrics.lineSpacing()));
+    const int Spare = static_cast<int>(std::floor(Lower->height() - Lines * Metrics.lineSpacing()));
+    // From the top of a line to its tallest letters, accented capitals included.
+    const qreal InkTop =
+        Metrics.ascent() + Metrics.tightBoundingRect(QStringLiteral("\u00c5\u00c9bdfhklT")).top();
+    const int Needed = static_cast<int>(
+        std::ceil(Upper->geometry().bottom() + 1 - (Lower->geometry().top() + InkTop)));
+    Lower->setContentsMargins(0, std::clamp(Needed, 0, std::max(0, Spare)), 0, 0);
+}
+
 QString TfrmBase::FitToLines(QLabel* Label, const QString& Text) {
     Label->ensurePolished();
     const QFontMetrics Metrics(Label->font());
@@ -251,5 +265,5 @@ QString TfrmBase::FitToLines(QLabel* Label, const QString& Text) {
     Layout.endLayout();
     if (!More)
         return Text;
-    return Text.left(LastStart) + Metrics.elidedText(Text.mid(LastStart), Qt::ElideRight, Width);
+    return Text.left(LastStart) + ElideAtWord(Text.mid(LastStart), Metrics, Width);
 }

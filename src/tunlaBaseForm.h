@@ -101,6 +101,11 @@ protected:
     /// an ellipsis when more follows, so that no line shows cut through.
     static QString FitToLines(QLabel* Label, const QString& Text);
 
+    /// Insets the text of Lower, a word-wrapped label whose box the one-line Upper overlaps,
+    /// so that the tallest letters of its first line start below Upper's box, as far as the
+    /// lines that fit Lower's height allow.
+    static void KeepBelow(QLabel* Upper, QLabel* Lower);
+
 private:
     void ShowReadNote(const QString& Text, QRect Place, bool Moving);
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/toolkit/Application.h"
+#include "platform/toolkit/TextFit.h"
 
 /// The lines: text and an attached object each. Lines added while updating are held back and
 /// inserted in one step, so a long list is laid out and drawn once.
@@ -112,9 +113,8 @@ public:
             DrawUnplayableMark(*Painter, Mark, Painter->pen().color());
             Text.setRight(Mark.left() - 6);
         }
-        Painter->drawText(
-            Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            Option.fontMetrics.elidedText(Index.data().toString(), Qt::ElideRight, Text.width()));
+        Painter->drawText(Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          ElideAtWord(Index.data().toString(), Option.fontMetrics, Text.width()));
     }
 
 private:
