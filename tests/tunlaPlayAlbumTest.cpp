@@ -545,7 +545,8 @@ TEST_F(PlayAlbumTest, SongThatCannotBePlayedIsMarkedAndTheAlbumGoesOn) {
     }
 }
 
-// The mark is drawn at the right end of its row, whether or not the row is highlighted.
+// A song that cannot be played reads as one: its row is dimmed and its mark stands right after
+// its title, as large as the play marker on the playing row, highlighted or not.
 TEST_F(PlayAlbumTest, MarkOfASongThatCannotBePlayedIsDrawnOnItsRow) {
     MakeAlbum("Album", 3);
     Damage({0});
@@ -554,22 +555,40 @@ TEST_F(PlayAlbumTest, MarkOfASongThatCannotBePlayedIsDrawnOnItsRow) {
     Open(Item);
     ASSERT_TRUE(WaitFor([&] { return PlayedRow(Item) == 1 && MarkedRows() == std::vector{0}; }));
     TListBox* List = frmPlayAlbum->GetSongList();
-    const auto RightEnd = [List](int Row) {
-        const QRect Line = List->visualRect(List->model()->index(Row, 0));
-        return List->viewport()->grab(Line.adjusted(Line.width() - 80, 0, 0, 0)).toImage();
+    List->SetItemIndex(2);
+    ASSERT_TRUE(WaitFor([&] { return List->MarkedIndex() == 1; }));
+    const auto Row = [List](int Row) {
+        return List->viewport()->grab(List->visualRect(List->model()->index(Row, 0))).toImage();
     };
-    const auto HasWhite = [](const QImage& Image) {
+    // The rows' titles are alike ("Song 0" ...): their marks start at the same place.
+    const int After = 4 + List->fontMetrics().horizontalAdvance("Song 0") + 4;
+    struct TInk {
+        int Top = 1000, Bottom = -1, Brightest = 0;
+    };
+    const auto Ink = [](const QImage& Image, int From, int To) {
+        TInk Found;
+        const int Fill = qGray(Image.pixel(Image.width() - 1, 0));
         for (int Y = 0; Y < Image.height(); ++Y)
-            for (int X = 0; X < Image.width(); ++X)
-                if (qGray(Image.pixel(X, Y)) > 200)
-                    return true;
-        return false;
+            for (int X = From; X < To; ++X) {
+                const int Gray = qGray(Image.pixel(X, Y));
+                Found.Brightest = std::max(Found.Brightest, Gray);
+                if (std::abs(Gray - Fill) > 60) {
+                    Found.Top = std::min(Found.Top, Y);
+                    Found.Bottom = std::max(Found.Bottom, Y);
+                }
+            }
+        return Found;
     };
-    // Rows 0 and 2 are neither highlighted nor playing; only row 0 carries a mark.
-    EXPECT_TRUE(HasWhite(RightEnd(0)));
-    EXPECT_FALSE(HasWhite(RightEnd(2)));
+    const TInk Mark = Ink(Row(0), After, After + 40);
+    const TInk Marker = Ink(Row(1), After, After + 40);
+    EXPECT_GE(Mark.Bottom, 0) << "no mark after the title";
+    EXPECT_EQ(Ink(Row(2), After, After + 40).Bottom, -1) << "a mark on a row that has none";
+    EXPECT_NEAR(Mark.Bottom - Mark.Top, Marker.Bottom - Marker.Top, 2);
+    // Dimmed: its title darker than that of a row that can play.
+    EXPECT_LT(Ink(Row(0), 0, After).Brightest + 40, Ink(Row(2), 0, After).Brightest);
+    // Highlighted, it keeps its mark.
     List->SetItemIndex(0);
-    EXPECT_NE(RightEnd(0), RightEnd(2));
+    EXPECT_GE(Ink(Row(0), After, After + 40).Bottom, 0);
 }
 
 // Escape before the failure comes: it is marked and noted, and nothing follows it.
