@@ -124,6 +124,9 @@ TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
     FVolumeOsd = new TVolumeOsd(this);
     FVolumeOsd->setGeometry(TVolumeOsd::Left, TVolumeOsd::Top, TVolumeOsd::Width,
                             TVolumeOsd::Height);
+    // The left column down to the strip: no screen but the album screen has a control there,
+    // and that one gives its note a place of its own.
+    FPlayNote = new TPlayNote(this, QRect(16, 16, 224, 520));
     FReadNote = new TWaitNote(this);
     FNotAnswering = new QTimer(this);
     FNotAnswering->setSingleShot(true);
@@ -201,7 +204,11 @@ void TfrmBase::CameOnTop() {
 }
 
 void TfrmBase::ShowPlayNote(const QString& Note, bool Unplayable) {
-    FNowPlayingBar->ShowNote(Note, Unplayable);
+    // Each mode once: where the strip names the modes, it says what the key did in their place.
+    if (!Unplayable && IsPlayModeNote(Note) && FNowPlayingBar->isVisibleTo(this))
+        FNowPlayingBar->ShowModeNote(Note);
+    else
+        FPlayNote->Show(Note, Unplayable);
 }
 
 void TfrmBase::ShowVolume(int Volume, int Max, bool Muted) {

@@ -64,12 +64,15 @@ public:
 
     /// What plays: a strip at the bottom of the screen while a song plays.
     virtual void ShowNowPlaying(const TNowPlaying& Now);
-    /// A note for a moment in the strip; that a song cannot be played, with its mark.
+    /// A note for a moment: what a mode key did in the strip's place of the modes while the
+    /// strip shows, else over the screen's top left corner, in lines of its own (that a song
+    /// cannot be played, with its mark).
     virtual void ShowPlayNote(const QString& Note, bool Unplayable = true);
     /// The player's volume (0 .. Max), for a moment.
     void ShowVolume(int Volume, int Max, bool Muted);
     TNowPlayingBar* GetNowPlayingBar() const { return FNowPlayingBar; }
     TVolumeOsd* GetVolumeOsd() const { return FVolumeOsd; }
+    TPlayNote* GetPlayNote() const { return FPlayNote; }
 
     TImage* GetBackImage() const { return BackImage; }
     QString BackPicture() const { return BackImage->Resource(); }
@@ -80,6 +83,7 @@ protected:
 
     TNowPlayingBar* FNowPlayingBar;
     TVolumeOsd* FVolumeOsd;
+    TPlayNote* FPlayNote;
 
     /// Lists Folder afresh away from the user-interface thread, then has it take the listing
     /// and runs Filled. Within ReadGraceMs that happens before this returns; after it the screen

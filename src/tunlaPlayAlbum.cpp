@@ -25,9 +25,17 @@ TfrmPlayAlbum::TfrmPlayAlbum(QWidget* Parent) : TfrmBase(Parent) {
     lbSongList->OnSelectionChange = TNotifyEvent(this, &TfrmPlayAlbum::lbSongListSelectionChange);
     SetActiveControl(lbSongList);
     OnHide = TNotifyEvent(this, &TfrmPlayAlbum::FormHide);
-    // In the free strip under the song list.
-    FTimeBar = new TNowPlayingBar(this, TNowPlayingBar::nbTime);
-    FTimeBar->setGeometry(336, 553, 441, 36);
+    // Under the cover, where the screen has nothing else.
+    FPanel = new TNowPlayingPanel(this);
+    FPanel->move(16, 412);
+    // Above the cover, left of the names: three lines, as much as one across the screen.
+    FPlayNote->SetPlace(QRect(16, 8, 304, 92));
+    // Part of the background: beneath every control.
+    FUntitledCorner = new TImage(BackImage);
+    FUntitledCorner->setGeometry(0, 0, 320, 160);
+    FUntitledCorner->LoadFromResource(QStringLiteral(":/backgrounds/album-corner.jpg"));
+    FUntitledCorner->hide();
+    KeepBelow(lArtistName, lAlbumName);
 }
 
 int TfrmPlayAlbum::RowOf(const std::string& FileName) const {
@@ -73,17 +81,21 @@ void TfrmPlayAlbum::ShowNowPlaying(const TNowPlaying& Now) {
         FFailedRows.clear();
     lbSongList->SetMarker(Row, Now.Paused ? TListMarker::Paused : TListMarker::Playing);
     // A song of another album that plays on shows as it does on the other screens.
-    FTimeBar->Show(Row >= 0 ? Now : TNowPlaying(), IsCovered());
+    FPanel->Show(Now, Row >= 0, IsCovered());
+    FUntitledCorner->setVisible(!FPanel->Playing());
     TfrmBase::ShowNowPlaying(Row >= 0 ? TNowPlaying() : Now);
 }
 
 void TfrmPlayAlbum::CameOnTop() {
     TfrmBase::CameOnTop();
-    FTimeBar->Refresh();
+    FPanel->Refresh();
 }
 
 void TfrmPlayAlbum::ShowPlayNote(const QString& Note, bool Unplayable) {
-    FTimeBar->ShowNote(Note, Unplayable);
+    if (!Unplayable && IsPlayModeNote(Note) && GetTimeBar()->isVisibleTo(this))
+        GetTimeBar()->ShowModeNote(Note);
+    else
+        TfrmBase::ShowPlayNote(Note, Unplayable);
 }
 
 void TfrmPlayAlbum::SetAlbum(TAlbumItem* Album) {
@@ -169,6 +181,8 @@ void TfrmPlayAlbum::BindAlbum(TAlbumItem* Album, std::function<void()> Filled) {
     // Unbound until its listing is there: nothing reads the songs it had before meanwhile.
     FAlbum = nullptr;
     FFailedRows.clear();
+    FPanel->Reset();
+    FUntitledCorner->show();
     // Songs deleted since the album was last open must not be listed; the rows go before the
     // rescan destroys the songs they point at.
     lbSongList->Clear();

@@ -60,13 +60,20 @@ public:
     /// when there is none. A hidden
     /// screen lets it play on with nothing following, as after Escape.
     bool PlayPrevious();
-    /// The marker on the playing row, and its time under the list.
+    /// The marker on the playing row, and the song in large type under the cover, its state
+    /// and its time; the heading says "Now Playing" only while a song of the album plays or
+    /// waits.
     void ShowNowPlaying(const TNowPlaying& Now) override;
-    /// Under the list, after the time.
+    /// What a mode key did beside the time while it shows; other notes over the corner above
+    /// the cover.
     void ShowPlayNote(const QString& Note, bool Unplayable = true) override;
 
     TListBox* GetSongList() const { return lbSongList; }
-    TNowPlayingBar* GetTimeBar() const { return FTimeBar; }
+    TNowPlayingPanel* GetPanel() const { return FPanel; }
+    TNowPlayingBar* GetTimeBar() const { return FPanel->TimeBar(); }
+    /// The corner of the background without its heading, over it while nothing of the album
+    /// plays or waits.
+    TImage* GetUntitledCorner() const { return FUntitledCorner; }
     TImage* GetCoverArt() const { return CoverArt; }
     QLabel* GetArtistName() const { return lArtistName; }
     QLabel* GetAlbumName() const { return lAlbumName; }
@@ -86,7 +93,8 @@ private:
                      const std::function<void()>& NotThere);
     int RowOf(const std::string& FileName) const;
 
-    TNowPlayingBar* FTimeBar;
+    TNowPlayingPanel* FPanel;
+    TImage* FUntitledCorner;
     std::set<int> FFailedRows; // since a song of the album last sounded
 };
 

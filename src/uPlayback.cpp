@@ -39,20 +39,6 @@ TMprisState::TLoop LoopOf(TRepeat Mode) {
     return TMprisState::LoopNone;
 }
 
-QString ModeNote(bool Shuffle, TRepeat Repeat, bool ShuffleChanged) {
-    if (ShuffleChanged)
-        return Shuffle ? QStringLiteral("Shuffle on") : QStringLiteral("Shuffle off");
-    switch (Repeat) {
-    case TRepeat::Album:
-        return QStringLiteral("Repeat album");
-    case TRepeat::One:
-        return QStringLiteral("Repeat one song");
-    case TRepeat::None:
-        break;
-    }
-    return QStringLiteral("Repeat off");
-}
-
 } // namespace
 
 TPlayback::TPlayback(QObject* Parent) : QObject(Parent) {}
@@ -145,7 +131,7 @@ TNowPlaying TPlayback::NowPlaying() const {
     Now.Shuffle = FOrder.Shuffle();
     Now.Repeat = FOrder.Repeat();
     if (!FPlayer->HasFile() && FResume) {
-        Now.Active = Now.Paused = true;
+        Now.Active = Now.Paused = Now.Resumable = true;
         Now.FileName = FResume->SongFile;
         Now.Position = static_cast<int>(FResume->Position);
         Now.Duration = static_cast<int>(FResume->Duration);
@@ -191,7 +177,7 @@ void TPlayback::SetShuffle(bool On) {
     FOrder.SetShuffle(On);
     ModesChanged();
     if (FScreens)
-        FScreens->PlayNoteChanged(ModeNote(On, FOrder.Repeat(), true), false);
+        FScreens->PlayNoteChanged(PlayModeNote(On, FOrder.Repeat(), true), false);
 }
 
 void TPlayback::SetRepeat(TRepeat Mode) {
@@ -200,7 +186,7 @@ void TPlayback::SetRepeat(TRepeat Mode) {
     FOrder.SetRepeat(Mode);
     ModesChanged();
     if (FScreens)
-        FScreens->PlayNoteChanged(ModeNote(FOrder.Shuffle(), Mode, false), false);
+        FScreens->PlayNoteChanged(PlayModeNote(FOrder.Shuffle(), Mode, false), false);
 }
 
 void TPlayback::ModesChanged() {

@@ -515,13 +515,13 @@ TEST_F(PlayAlbumTest, SongThatCannotBePlayedIsMarkedAndTheAlbumGoesOn) {
         TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
         const std::string Last = "Song " + std::to_string(Case.Damaged.back());
         ASSERT_TRUE(WaitFor([&] { return MarkedRows() == Case.Damaged; }));
-        // The note shows under the list from the moment it fails, even with nothing playing;
-        // the strip has no song to show.
-        const TNowPlayingBar* TimeLine = frmPlayAlbum->GetTimeBar();
-        EXPECT_TRUE(TimeLine->isVisible());
-        EXPECT_EQ(TimeLine->Note(), QString::fromUtf8("Cannot play \u201c") +
-                                        QString::fromStdString(Last) + QString::fromUtf8("\u201d"));
-        EXPECT_TRUE(TimeLine->Text().endsWith(TimeLine->Note()));
+        // The note shows in lines of its own from the moment it fails, even with nothing
+        // playing; the strip has no song to show.
+        const TPlayNote* Note = frmPlayAlbum->GetPlayNote();
+        EXPECT_TRUE(Note->isVisible());
+        EXPECT_EQ(Note->Note(), QString::fromUtf8("Cannot play \u201c") +
+                                    QString::fromStdString(Last) + QString::fromUtf8("\u201d"));
+        EXPECT_EQ(Note->Lines().join(QLatin1Char(' ')), Note->Note());
         EXPECT_FALSE(frmPlayAlbum->GetNowPlayingBar()->isVisible());
         if (Case.Plays >= 0) {
             ASSERT_TRUE(
@@ -536,8 +536,9 @@ TEST_F(PlayAlbumTest, SongThatCannotBePlayedIsMarkedAndTheAlbumGoesOn) {
         EXPECT_EQ(frmPlayAlbum->GetSongList()->ItemIndex(), Case.Highlight);
         EXPECT_EQ(frmTunlaMainForm->OnTrackFinished.Data(), frmPlayAlbum);
         // And goes after its moment; the marks stay.
-        EXPECT_TRUE(WaitFor([&] { return TimeLine->Note().isEmpty(); }, 10000));
-        EXPECT_EQ(TimeLine->isVisible(), Case.Plays >= 0);
+        EXPECT_TRUE(WaitFor([&] { return Note->Note().isEmpty(); }, 10000));
+        EXPECT_FALSE(Note->isVisible());
+        EXPECT_EQ(frmPlayAlbum->GetTimeBar()->isVisible(), Case.Plays >= 0);
         EXPECT_EQ(MarkedRows(), Case.Damaged);
         EXPECT_TRUE(Errors.Texts.empty());
         FScreens.reset();
@@ -591,6 +592,67 @@ TEST_F(PlayAlbumTest, MarkOfASongThatCannotBePlayedIsDrawnOnItsRow) {
     EXPECT_GE(Ink(Row(0), After, After + 40).Bottom, 0);
 }
 
+// Under the cover the song of the album that plays stands in large type with what it does, in
+// the space the screen leaves free, light on the picture; the heading says "Now Playing" only
+// while a song of the album plays or waits, and an album with nothing playing has no block.
+TEST_F(PlayAlbumTest, TheBlockUnderTheCoverSaysWhatPlaysAndTheHeadingOnlyWhileItDoes) {
+    MakeAlbum("Album", {"01 Allegro ma non troppo, un poco maestoso, the first movement", "02"},
+              true);
+    FMusic.MakeDir("Artist/Empty");
+    Start();
+    Open(Album("Album"));
+    const TNowPlayingPanel* Panel = frmPlayAlbum->GetPanel();
+    ASSERT_TRUE(WaitFor([&] { return Panel->StateText() == "Playing"; }));
+    EXPECT_FALSE(frmPlayAlbum->GetUntitledCorner()->isVisible());
+    EXPECT_TRUE(Panel->TimeBar()->isVisible());
+    // Its own space: on the screen, over no control of the design, under the cover.
+    const QRect Block = Panel->geometry();
+    EXPECT_TRUE(QRect(0, 0, 800, 600).contains(Block));
+    for (const QWidget* Control : std::initializer_list<const QWidget*>{
+             frmPlayAlbum->GetCoverArt(), frmPlayAlbum->GetSongList(),
+             frmPlayAlbum->GetArtistName(), frmPlayAlbum->GetAlbumName()})
+        EXPECT_FALSE(Block.intersects(Control->geometry())) << Control->objectName().toStdString();
+    EXPECT_GE(Block.top(), frmPlayAlbum->GetCoverArt()->geometry().bottom());
+    // Its title reads against the screen's picture behind it.
+    const QImage Shown = frmPlayAlbum->grab().toImage();
+    const QRect Title(Block.left(), Block.top() + 30, Block.width(), 70);
+    EXPECT_GE(WorstContrast(Shown, Title, QRect(Block.left(), Block.top() + 100, Block.width(), 2)),
+              4.5);
+    EXPECT_TRUE(Panel->TitleLines().join(' ').startsWith("01 Allegro ma non troppo"));
+
+    PressKey(Qt::Key_MediaPause);
+    EXPECT_TRUE(WaitFor([&] { return Panel->StateText() == "Paused"; }));
+    EXPECT_FALSE(frmPlayAlbum->GetUntitledCorner()->isVisible());
+    PressKey(Qt::Key_MediaStop);
+    EXPECT_TRUE(WaitFor([&] { return Panel->StateText() == "Stopped"; }));
+    EXPECT_TRUE(frmPlayAlbum->GetUntitledCorner()->isVisible());
+    EXPECT_FALSE(Panel->TimeBar()->isVisible());
+
+    // An album with no songs: nothing of it plays, the album's name alone heads it.
+    Press(Qt::Key_Escape);
+    Open(Album("Empty"));
+    EXPECT_FALSE(Panel->isVisible());
+    EXPECT_TRUE(frmPlayAlbum->GetUntitledCorner()->isVisible());
+    // The corner matches the picture it lies on, its heading aside: along its edges they
+    // differ by what the pictures' compression leaves, a level or two.
+    frmPlayAlbum->grab();
+    const QImage Corner = frmPlayAlbum->GetUntitledCorner()->Bitmap();
+    const QImage Back = frmPlayAlbum->GetBackImage()->Bitmap();
+    ASSERT_EQ(Corner.size(), QSize(320, 160));
+    double Sum = 0;
+    int Count = 0;
+    for (int Y = 0; Y < 160; ++Y)
+        for (int X = 0; X < 320; ++X)
+            if (X >= 310 || Y >= 150) {
+                const QRgb A = Corner.pixel(X, Y), B = Back.pixel(X, Y);
+                Sum += std::abs(qRed(A) - qRed(B)) + std::abs(qGreen(A) - qGreen(B)) +
+                       std::abs(qBlue(A) - qBlue(B));
+                Count += 3;
+            }
+    EXPECT_LT(Sum / Count, 2.0);
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 // Escape before the failure comes: it is marked and noted, and nothing follows it.
 TEST_F(PlayAlbumTest, AfterEscapeNothingFollowsASongThatCannotBePlayed) {
     MakeAlbum("Album", 2);
@@ -602,9 +664,9 @@ TEST_F(PlayAlbumTest, AfterEscapeNothingFollowsASongThatCannotBePlayed) {
     ASSERT_TRUE(WaitFor([&] { return MarkedRows() == std::vector{0}; }));
     EXPECT_FALSE(WaitFor([&] { return Player->FileCount() > 1; }, 1000));
     EXPECT_FALSE(Player->HasFile());
-    EXPECT_EQ(frmTunlaMainForm->GetNowPlayingBar()->Note(),
+    EXPECT_EQ(frmTunlaMainForm->GetPlayNote()->Note(),
               QString::fromUtf8("Cannot play \u201cSong 0\u201d"));
-    EXPECT_TRUE(frmTunlaMainForm->GetNowPlayingBar()->isVisible());
+    EXPECT_TRUE(frmTunlaMainForm->GetPlayNote()->isVisible());
     EXPECT_EQ(MarkedRows(), std::vector{0});
 
     // Bound again, the album starts without marks, and goes on past the song this time.

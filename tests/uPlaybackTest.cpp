@@ -148,14 +148,13 @@ TEST_F(PlaybackTest, ModesShowBesideTheTimeOnTheStripAndOnTheBus) {
     EXPECT_EQ(frmPlayAlbum->GetTimeBar()->Text().indexOf(QStringLiteral("Shuffle")), -1);
     Playback().MprisSetShuffle(true);
     Playback().MprisSetLoopStatus(TMprisState::LoopPlaylist);
-    // The time, the modes, then the note of the last key.
-    EXPECT_TRUE(frmPlayAlbum->GetTimeBar()->Text().contains(
-        QStringLiteral("  Shuffle \u00b7 Repeat album  Repeat album")))
+    // The time, and what the last key did in the place of the modes: each mode once.
+    EXPECT_EQ(frmPlayAlbum->GetTimeBar()->Note(), QStringLiteral("Repeat album"));
+    EXPECT_EQ(frmPlayAlbum->GetTimeBar()->Text().count(QStringLiteral("Repeat album")), 1)
         << frmPlayAlbum->GetTimeBar()->Text().toStdString();
+    EXPECT_FALSE(frmPlayAlbum->GetPlayNote()->isVisible());
     EXPECT_TRUE(Playback().MprisState().Shuffle);
     EXPECT_EQ(Playback().MprisState().Loop, TMprisState::LoopPlaylist);
-    // The note says what the key did, even where nothing would show it.
-    EXPECT_EQ(frmPlayAlbum->GetTimeBar()->Note(), QStringLiteral("Repeat album"));
     frmPlayAlbum->Close();
     ASSERT_TRUE(WaitActive(frmTunlaMainForm));
     const TNowPlaying& Strip = frmTunlaMainForm->GetNowPlayingBar()->Shown();
@@ -180,8 +179,9 @@ TEST_F(PlaybackTest, AResumeWaitsPausedAndPlayPauseOpensItsAlbumOverTheScreenOnV
     EXPECT_EQ(Now.Title, QStringLiteral("Song 1"));
     EXPECT_GE(Now.Position, 7);
     EXPECT_EQ(Now.Repeat, TRepeat::Album);
+    // And what Play does with it, in the place of the modes.
     EXPECT_TRUE(frmTunlaMainForm->GetNowPlayingBar()->Text().startsWith(
-        QStringLiteral("Artist \u2014 Song 1  Repeat album  0:0")))
+        QStringLiteral("Song 1 \u2014 Artist  \u25b6 to continue  0:0")))
         << frmTunlaMainForm->GetNowPlayingBar()->Text().toStdString();
     const TMprisState Bus = Playback().MprisState();
     EXPECT_EQ(Bus.Status, TMprisState::Paused);
