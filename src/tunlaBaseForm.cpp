@@ -86,7 +86,7 @@ void TWaitNote::paintEvent(QPaintEvent* Event) {
         QPainter Painter(this);
         Painter.setRenderHint(QPainter::Antialiasing);
         Painter.setPen(Qt::NoPen);
-        Painter.setBrush(QColor(12, 13, 22, 235));
+        Painter.setBrush(QColor(12, 13, 22, 245));
         Painter.drawRoundedRect(QRectF(rect()), 6, 6);
         const QRectF Sign = SignRect();
         const qreal Dot = Sign.width() / 5;

@@ -18,7 +18,7 @@ const QColor ModesColor(255, 255, 255, 170);
 // The artist after the title, a little quieter than it.
 const QColor ArtistColor(255, 255, 255, 215);
 // The notes' and the waiting line's backing: dark enough for 4.5:1 over any screen's picture.
-const QColor NoteBacking(12, 13, 22, 235);
+const QColor NoteBacking(12, 13, 22, 245);
 
 // The album screen's bar of the part played, above its time.
 constexpr int TrackHeight = 6;
@@ -157,7 +157,9 @@ void TNowPlayingBar::UpdateChanged(const TNowPlaying& Was) {
         QRegion Changed(Area);
         if (FNow.Duration > 0) {
             const int From = PlayedWidth(Was.Position), To = PlayedWidth(FNow.Position);
-            Changed += QRect(std::min(From, To), 0, std::abs(To - From) + 1, TrackHeight);
+            // A pixel more on either side: on a scaled screen the window system is handed the
+            // whole pixels the change covers, and an edge between two would keep its old part.
+            Changed += QRect(std::min(From, To) - 1, 0, std::abs(To - From) + 3, TrackHeight);
         }
         update(Changed);
         return;

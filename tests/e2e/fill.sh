@@ -58,6 +58,20 @@ walk() {
     shot "$1-main"
     open_first_album
     wait_until 10 is_open "$Music/Artist/Album 1/01 Song.mp3" || fail "the song did not start"
+    if [[ $1 == fill ]]; then
+        # The bar of the part played, once it has grown a few times: white from its start to
+        # where it has come, with no column of an earlier second left behind.
+        sleep 3.5
+        shot fill-album
+        read -r X Y W H <<<"$(geometry_of frmPlayAlbum)"
+        Row=$(awk -v Y="$Y" -v H="$H" 'BEGIN { printf "%d", Y + H * 519 / 600 }')
+        Left=$(awk -v X="$X" -v W="$W" 'BEGIN { printf "%d", X + W * 17 / 800 }')
+        Wide=$(awk -v W="$W" 'BEGIN { printf "%d", W * 298 / 800 }')
+        Bar=$(convert "$E2E_TMP/fill-album.png" -crop "${Wide}x1+${Left}+${Row}" +repage \
+            -colorspace Gray -threshold 90% txt:- | tail -n +2 |
+            sed -E 's/.*#(..).*/\1/' | awk '{ printf "%d", $1 == "FF" }')
+        [[ $Bar =~ ^1{3,}0*$ ]] || fail "$Size: the bar of the part played is broken: $Bar"
+    fi
     press Escape frmPlayAlbum
     press XF86AudioPlay frmAlbumList
     wait_until 10 has_focus frmAlbumList || fail "the album grid lost the focus"
