@@ -89,12 +89,39 @@ struct TBand {
     TColor FColor;
 };
 
-std::vector<TBand> MakeBands() {
-    const TColor Blue{0.05, 0.26, 1.00};
-    const TColor Azure{0.16, 0.55, 1.00};
-    const TColor Violet{0.42, 0.12, 1.00};
-    const TColor Magenta{0.68, 0.12, 0.92};
+const TColor Blue{0.05, 0.26, 1.00};
+const TColor Azure{0.16, 0.55, 1.00};
+const TColor Violet{0.42, 0.12, 1.00};
+const TColor Magenta{0.68, 0.12, 0.92};
 
+// A band's width, brightness and reach, drawn at random: a wide soft glow, or a narrow line with
+// a halo.
+void DrawShape(TRandom& Random, TBand& Band) {
+    const bool Wide = Random.Uniform(0, 1) < 0.38;
+    if (Wide) {
+        Band.FSigma = Random.Uniform(28, 85);
+        Band.FGain = Random.Uniform(0.025, 0.08);
+        Band.FHalo = 1.0;
+        Band.FHaloGain = 0.0;
+    } else {
+        Band.FSigma = Random.Uniform(1.2, 9.0);
+        Band.FGain = Random.Uniform(0.05, 0.30);
+        Band.FHalo = Random.Uniform(3.5, 7.0);
+        Band.FHaloGain = Random.Uniform(0.18, 0.35);
+    }
+    Band.FTop = Random.Uniform(-160, 90);
+    Band.FLength = Random.Uniform(180, 600);
+}
+
+// A thin, bright shaft with a pale core, near X, fading in near Top.
+TBand Shaft(TRandom& Random, double X, double Top, const TColor& Base) {
+    return {X + Random.Uniform(-6, 6),  Random.Uniform(1.4, 2.6),
+            Random.Uniform(7, 10),      Random.Uniform(0.20, 0.30),
+            Random.Uniform(0.34, 0.48), Top + Random.Uniform(-50, 50),
+            Random.Uniform(380, 520),   Mix(Base, TColor{1, 1, 1}, 0.3)};
+}
+
+std::vector<TBand> MakeBands() {
     TRandom Random(0x7A11Au);
     std::vector<TBand> Bands;
     // Bands gather loosely around a few centres, leaving darker gaps between the clusters.
@@ -105,20 +132,7 @@ std::vector<TBand> MakeBands() {
         const double Cluster = Clusters[I % std::size(Clusters)];
         Band.FCentre = Random.Uniform(0, 1) < 0.7 ? Cluster + Random.Uniform(-70, 70)
                                                   : Random.Uniform(-30, KWidth + 30);
-        const bool Wide = Random.Uniform(0, 1) < 0.38;
-        if (Wide) {
-            Band.FSigma = Random.Uniform(28, 85);
-            Band.FGain = Random.Uniform(0.025, 0.08);
-            Band.FHalo = 1.0;
-            Band.FHaloGain = 0.0;
-        } else {
-            Band.FSigma = Random.Uniform(1.2, 9.0);
-            Band.FGain = Random.Uniform(0.05, 0.30);
-            Band.FHalo = Random.Uniform(3.5, 7.0);
-            Band.FHaloGain = Random.Uniform(0.18, 0.35);
-        }
-        Band.FTop = Random.Uniform(-160, 90);
-        Band.FLength = Random.Uniform(180, 600);
+        DrawShape(Random, Band);
         // Blue on the left shading to violet on the right, with a little mixing.
         const double T = std::clamp(Band.FCentre / KWidth + Random.Uniform(-0.18, 0.18), 0.0, 1.0);
         TColor Color = T < 0.5 ? Mix(Blue, Violet, T * 2) : Mix(Violet, Magenta, (T - 0.5) * 1.2);
@@ -127,17 +141,14 @@ std::vector<TBand> MakeBands() {
         Band.FColor = Color;
         Bands.push_back(Band);
     }
-    // A few thin, bright shafts with a pale core catch the eye.
+    // A few thin, bright shafts catch the eye.
     // The one on the left lights up below the headings, not behind them.
     const std::array<double, 2> Shafts[] = {{128, 150}, {392, -70}, {517, -70}, {668, -70}};
     for (const auto& [X, Top] : Shafts) {
         const double T = X / KWidth;
-        const TColor Base =
-            T < 0.5 ? Mix(Azure, Violet, T * 2) : Mix(Violet, Magenta, (T - 0.5) * 1.2);
-        Bands.push_back({X + Random.Uniform(-6, 6), Random.Uniform(1.4, 2.6), Random.Uniform(7, 10),
-                         Random.Uniform(0.20, 0.30), Random.Uniform(0.34, 0.48),
-                         Top + Random.Uniform(-50, 50), Random.Uniform(380, 520),
-                         Mix(Base, TColor{1, 1, 1}, 0.3)});
+        Bands.push_back(
+            Shaft(Random, X, Top,
+                  T < 0.5 ? Mix(Azure, Violet, T * 2) : Mix(Violet, Magenta, (T - 0.5) * 1.2)));
     }
     return Bands;
 }
@@ -145,48 +156,22 @@ std::vector<TBand> MakeBands() {
 // The light past the screens' left and right edges, for a display wider than 4:3: bands of their
 // own, kept out of the screens' part (their pictures stay as they are) and fading in beyond it.
 std::vector<TBand> MakeSideBands() {
-    const TColor Blue{0.05, 0.26, 1.00};
-    const TColor Azure{0.16, 0.55, 1.00};
-    const TColor Violet{0.42, 0.12, 1.00};
-    const TColor Magenta{0.68, 0.12, 0.92};
-
     TRandom Random(0x51DE5u);
     std::vector<TBand> Bands;
     const double Clusters[] = {-250, -120, 920, 1050};
     constexpr int KBandCount = 26;
     for (int I = 0; I < KBandCount; ++I) {
         TBand Band{};
-        const double Cluster = Clusters[I % std::size(Clusters)];
-        Band.FCentre = Cluster + Random.Uniform(-60, 60);
-        if (Random.Uniform(0, 1) < 0.4) {
-            Band.FSigma = Random.Uniform(28, 70);
-            Band.FGain = Random.Uniform(0.025, 0.07);
-            Band.FHalo = 1.0;
-            Band.FHaloGain = 0.0;
-        } else {
-            Band.FSigma = Random.Uniform(1.2, 8.0);
-            Band.FGain = Random.Uniform(0.05, 0.26);
-            Band.FHalo = Random.Uniform(3.5, 7.0);
-            Band.FHaloGain = Random.Uniform(0.18, 0.35);
-        }
-        Band.FTop = Random.Uniform(-160, 90);
-        Band.FLength = Random.Uniform(180, 560);
+        Band.FCentre = Clusters[I % std::size(Clusters)] + Random.Uniform(-60, 60);
+        DrawShape(Random, Band);
         // The left side stays blue, the right violet into magenta, as the screens shade.
-        TColor Color = Band.FCentre < 0 ? Mix(Blue, Azure, Random.Uniform(0, 0.5))
-                                        : Mix(Violet, Magenta, Random.Uniform(0.3, 1.0));
-        if (Random.Uniform(0, 1) < 0.2)
-            Color = Mix(Color, Violet, 0.5);
-        Band.FColor = Color;
+        Band.FColor = Band.FCentre < 0 ? Mix(Blue, Azure, Random.Uniform(0, 0.5))
+                                       : Mix(Violet, Magenta, Random.Uniform(0.3, 1.0));
         Bands.push_back(Band);
     }
-    const std::array<double, 2> Shafts[] = {{-160, -60}, {960, -40}};
-    for (const auto& [X, Top] : Shafts) {
-        const TColor Base = X < 0 ? Mix(Azure, Violet, 0.2) : Mix(Violet, Magenta, 0.5);
-        Bands.push_back({X + Random.Uniform(-6, 6), Random.Uniform(1.4, 2.6), Random.Uniform(7, 10),
-                         Random.Uniform(0.20, 0.30), Random.Uniform(0.30, 0.42),
-                         Top + Random.Uniform(-50, 50), Random.Uniform(380, 520),
-                         Mix(Base, TColor{1, 1, 1}, 0.3)});
-    }
+    for (const auto& [X, Top] : {std::array<double, 2>{-160, -60}, {960, -40}})
+        Bands.push_back(
+            Shaft(Random, X, Top, X < 0 ? Mix(Azure, Violet, 0.2) : Mix(Violet, Magenta, 0.5)));
     return Bands;
 }
 
