@@ -183,6 +183,8 @@ void TfrmPlayAlbum::BindAlbum(TAlbumItem* Album, std::function<void()> Filled) {
     FFailedRows.clear();
     FPanel->Reset();
     FUntitledCorner->show();
+    // A note of the album shown before is not this one's.
+    FPlayNote->Clear();
     // Songs deleted since the album was last open must not be listed; the rows go before the
     // rescan destroys the songs they point at.
     lbSongList->Clear();
