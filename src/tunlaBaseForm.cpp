@@ -236,16 +236,25 @@ void TfrmBase::SetListLook(TListBox* List) {
 }
 
 void TfrmBase::KeepBelow(QLabel* Upper, QLabel* Lower) {
+    Upper->ensurePolished();
     Lower->ensurePolished();
-    const QFontMetricsF Metrics(Lower->font());
-    const int Lines = std::max(1, static_cast<int>(Lower->height() / Metrics.lineSpacing()));
-    const int Spare = static_cast<int>(std::floor(Lower->height() - Lines * Metrics.lineSpacing()));
-    // From the top of a line to its tallest letters, accented capitals included.
-    const qreal InkTop =
-        Metrics.ascent() + Metrics.tightBoundingRect(QStringLiteral("\u00c5\u00c9bdfhklT")).top();
-    const int Needed = static_cast<int>(
-        std::ceil(Upper->geometry().bottom() + 1 - (Lower->geometry().top() + InkTop)));
-    Lower->setContentsMargins(0, std::clamp(Needed, 0, std::max(0, Spare)), 0, 0);
+    const QFontMetricsF Up(Upper->font()), Low(Lower->font());
+    const QString Tall = QStringLiteral("\u00c5\u00c9bdfhklT"), Deep = QStringLiteral("gjpqy,;");
+    // Where the upper line's deepest letters end and the lower line's tallest begin.
+    const qreal UpperBottom = Upper->y() + Up.ascent() + Up.tightBoundingRect(Deep).bottom();
+    const qreal LowerTop = Lower->y() + Low.ascent() + Low.tightBoundingRect(Tall).top();
+    int Needed = static_cast<int>(std::ceil(UpperBottom + 1 - LowerTop));
+    // First the room the lower label has beside the lines it holds, then what the upper one's
+    // text can rise within its box without cutting off its own accents.
+    const int Lines = std::max(1, static_cast<int>(Lower->height() / Low.lineSpacing()));
+    const int Spare = static_cast<int>(std::floor(Lower->height() - Lines * Low.lineSpacing()));
+    const int Inset = std::clamp(Needed, 0, std::max(0, Spare));
+    Needed -= Inset;
+    const int Headroom =
+        static_cast<int>(std::floor(Up.ascent() + Up.tightBoundingRect(Tall).top()));
+    const int Lift = std::clamp(Needed, 0, std::max(0, Headroom));
+    Lower->setContentsMargins(0, Inset, 0, 0);
+    Upper->setContentsMargins(0, -Lift, 0, 0);
 }
 
 QString TfrmBase::FitToLines(QLabel* Label, const QString& Text) {

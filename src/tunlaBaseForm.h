@@ -105,9 +105,10 @@ protected:
     /// an ellipsis when more follows, so that no line shows cut through.
     static QString FitToLines(QLabel* Label, const QString& Text);
 
-    /// Insets the text of Lower, a word-wrapped label whose box the one-line Upper overlaps,
-    /// so that the tallest letters of its first line start below Upper's box, as far as the
-    /// lines that fit Lower's height allow.
+    /// Keeps the text of Lower, a word-wrapped label whose box the one-line Upper overlaps,
+    /// below Upper's: its tallest letters start below Upper's deepest, Lower's text moved down
+    /// as far as the lines that fit its height allow, then Upper's up as far as its box keeps
+    /// its accents whole.
     static void KeepBelow(QLabel* Upper, QLabel* Lower);
 
 private:

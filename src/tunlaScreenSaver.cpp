@@ -2,6 +2,7 @@
 
 #include "platform/system/Background.h"
 #include "platform/toolkit/Keys.h"
+#include "platform/toolkit/TextFit.h"
 
 #include <QApplication>
 #include <QFile>
@@ -188,5 +189,5 @@ void TScreenSaver::paintEvent(QPaintEvent*) {
     const QRect LineArea(Content.left(), Content.top() + ArtSide, Content.width(),
                          Content.height() - ArtSide);
     Painter.drawText(LineArea, Qt::AlignCenter,
-                     Painter.fontMetrics().elidedText(FLine, Qt::ElideRight, LineArea.width()));
+                     ElideAtWord(FLine, Painter.fontMetrics(), LineArea.width()));
 }
