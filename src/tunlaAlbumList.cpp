@@ -105,6 +105,7 @@ TfrmAlbumList::TfrmAlbumList(QWidget* Parent) : TfrmBase(Parent) {
     bPrev->OnSelect = TNotifyEvent(this, &TfrmAlbumList::PageButtonSelect);
     bNext->OnSelect = TNotifyEvent(this, &TfrmAlbumList::PageButtonSelect);
     OnDestroy = TNotifyEvent(this, &TfrmAlbumList::FormDestroy);
+    OnHide = TNotifyEvent(this, &TfrmAlbumList::FormHide);
     KeepBelow(lArtistName, lAlbumName);
     FPageLabel = new QLabel(this);
     FPageLabel->setGeometry(PageLabelPlace);
@@ -148,6 +149,13 @@ void TfrmAlbumList::ShowNowPlaying(const TNowPlaying& Now) {
 void TfrmAlbumList::MarkPlayingCover(TCoverButton* Tile) const {
     const bool Plays = !FPlayingAlbum.empty() && Tile->FAlbum->GetPath() == FPlayingAlbum;
     Tile->SetPlayMarker(Plays ? FPlayingMarker : TListMarker::None);
+}
+
+void TfrmAlbumList::FormHide(QObject*) {
+    // Back on the artists: no album of this artist will be opened from here, so the pictures
+    // read from its songs go; the tiles stay, with their covers decoded, until the grid is
+    // bound again.
+    ForgetCoverBytes(-1);
 }
 
 void TfrmAlbumList::FormDestroy(QObject*) {

@@ -83,6 +83,8 @@ public:
     void bPrevButtonPress(QObject* Sender);
     void bNextButtonPress(QObject* Sender);
     void FormDestroy(QObject* Sender);
+    /// Lets go of the pictures read from the songs of its albums.
+    void FormHide(QObject* Sender);
 
     /// The tile of the album that plays carries the play marker.
     void ShowNowPlaying(const TNowPlaying& Now) override;

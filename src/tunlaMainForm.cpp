@@ -89,20 +89,38 @@ std::string Joined(const std::vector<std::string>& List) {
     return Text;
 }
 
-// A ";"-separated list; blanks around an item and empty items do not count.
-std::vector<std::string> SplitList(const std::string& Text, bool Extensions) {
+// Whether a list's item names a plain thing: a file name for a cover (no folder, no wildcard),
+// an extension for a song type (nor a dot or a blank: it is what follows a name's last dot).
+bool PlainItem(const std::string& Item, bool Extension) {
+    if (Item == "." || Item == "..")
+        return false;
+    return Item.find_first_of(Extension ? "/\\*?. \t" : "/\\*?") == std::string::npos;
+}
+
+// Items between ";" or ","; blanks around an item and empty items do not count, nor does a
+// "*." or "." before an extension. An item that is still no plain name is said on standard error
+// and left out; the rest of the list holds.
+std::vector<std::string> SplitList(const TRegistry& Registry, const std::string& Name,
+                                   const std::string& Text, bool Extensions) {
     std::vector<std::string> Items;
     std::string::size_type Start = 0;
     for (;;) {
-        const auto End = Text.find(';', Start);
+        const auto End = Text.find_first_of(";,", Start);
         std::string Item = Text.substr(Start, End == std::string::npos ? End : End - Start);
         const auto First = Item.find_first_not_of(" \t");
         Item = First == std::string::npos
                    ? std::string()
                    : Item.substr(First, Item.find_last_not_of(" \t") - First + 1);
-        if (Extensions && Item.starts_with('.'))
+        const std::string Written = Item;
+        if (Extensions && Item.starts_with("*."))
+            Item.erase(0, 2);
+        else if (Extensions && Item.starts_with('.'))
             Item.erase(0, 1);
-        if (!Item.empty())
+        if (!Item.empty() && !PlainItem(Item, Extensions))
+            std::cerr << "tunla: " << Registry.FileName().value_or("settings") << ": \"" << Name
+                      << "\" names \"" << Written << "\", which is no "
+                      << (Extensions ? "file extension" : "file name") << ", it is left out\n";
+        else if (!Item.empty())
             Items.push_back(std::move(Item));
         if (End == std::string::npos)
             return Items;
@@ -115,13 +133,14 @@ void ReadList(const TRegistry& Registry, const std::string& Name, bool Extension
               std::vector<std::string>& List) {
     if (!Registry.ValueExists(Name))
         return;
-    std::vector<std::string> Read;
+    std::string Text;
     try {
-        Read = SplitList(Registry.ReadString(Name), Extensions);
+        Text = Registry.ReadString(Name);
     } catch (const std::exception&) {
         WarnDefault(Registry, Name, "is not text", Joined(List));
         return;
     }
+    std::vector<std::string> Read = SplitList(Registry, Name, Text, Extensions);
     if (Read.empty())
         WarnDefault(Registry, Name, "lists nothing", Joined(List));
     else

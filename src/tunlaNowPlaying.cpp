@@ -360,6 +360,11 @@ void TPlayNote::Clear() {
     hide();
 }
 
+void TPlayNote::DropUnplayable() {
+    if (FMarked)
+        Clear();
+}
+
 void TPlayNote::paintEvent(QPaintEvent*) {
     QPainter Painter(this);
     Painter.setRenderHint(QPainter::Antialiasing);

@@ -104,6 +104,8 @@ public:
     void SetPlace(QRect Place) { FPlace = Place; }
     /// Takes the note away at once.
     void Clear();
+    /// Ends at once a note that a song cannot be played; any other note stays its moment.
+    void DropUnplayable();
     /// The note while it shows; empty after.
     QString Note() const { return FNote; }
     /// Its lines as drawn.

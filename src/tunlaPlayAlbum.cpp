@@ -139,7 +139,7 @@ void TfrmPlayAlbum::FindResumed(TMusicLibrary* Library, const std::string& Album
         FindResumed(Library, AlbumPath, FileName, Position, NotThere);
     };
     const TSongNames Names = SongNamesOf(FileName, Library->GetPath());
-    lArtistName->setText(DisplayName(Names.Artist));
+    lArtistName->setText(FitToLines(lArtistName, DisplayName(Names.Artist)));
     lAlbumName->setText(FitToLines(lAlbumName, DisplayName(Names.Album)));
     if (!Library->IsScanned()) {
         FAlbum = nullptr;
@@ -183,12 +183,12 @@ void TfrmPlayAlbum::BindAlbum(TAlbumItem* Album, std::function<void()> Filled) {
     FFailedRows.clear();
     FPanel->Reset();
     FUntitledCorner->show();
-    // A note of the album shown before is not this one's.
-    FPlayNote->Clear();
+    // A song of the album bound before is no news for this one.
+    FPlayNote->DropUnplayable();
     // Songs deleted since the album was last open must not be listed; the rows go before the
     // rescan destroys the songs they point at.
     lbSongList->Clear();
-    lArtistName->setText(DisplayName(Album->FArtist->FName));
+    lArtistName->setText(FitToLines(lArtistName, DisplayName(Album->FArtist->FName)));
     lAlbumName->setText(FitToLines(lAlbumName, DisplayName(Album->FName)));
     ReadFolder(Album, lbSongList->geometry(), [this, Album, Filled = std::move(Filled)] {
         FAlbum = Album;

@@ -1,12 +1,12 @@
 #include "tunlaScreenSaver.h"
 
+#include "platform/base/Exceptions.h"
+#include "platform/pictures/Picture.h"
 #include "platform/system/Background.h"
 #include "platform/toolkit/Keys.h"
 #include "platform/toolkit/TextFit.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -133,16 +133,14 @@ QRect TScreenSaver::ContentRect() const {
 
 namespace {
 
-// Decoded small: a large cover costs its full size only once, at a song change.
+// Decoded small, as the screens decode covers: a large cover costs its full size only once, at a
+// song change, and one that cannot be decoded is none, silently.
 QImage ReadArt(const std::string& File, int Side) {
-    QImageReader Reader(QFile::decodeName(File.c_str()));
-    const QSize Full = Reader.size();
-    if (Full.isValid())
-        Reader.setScaledSize(Full.scaled(Side, Side, Qt::KeepAspectRatio));
-    QImage Art = Reader.read();
-    if (!Art.isNull() && (Art.width() > Side || Art.height() > Side))
-        Art = Art.scaled(Side, Side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return Art;
+    try {
+        return LoadPicture(File, QSize(Side, Side), TFit::Proportional);
+    } catch (const EPictureError&) {
+        return {};
+    }
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 #include "uAlbumCover.h"
 
 #include "platform/base/Exceptions.h"
+#include "platform/system/StateFile.h"
 
+#include <QFile>
+#include <exception>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -29,8 +34,8 @@ QImage LoadEmbeddedCover(const std::string& Song, TEmbeddedCoverCache& Embedded,
         Embedded.SetNone();
         throw EPictureError("no picture in " + Song);
     }
-    Embedded.SetFound(*Found);
-    return DecodeEmbedded(*Found, Embedded, Target, Fit);
+    const std::shared_ptr<const TPictureBytes> Bytes = Embedded.SetFound(std::move(*Found));
+    return DecodeEmbedded(*Bytes, Embedded, Target, Fit);
 }
 
 } // namespace
@@ -66,4 +71,35 @@ PictureLoader::TDecode AlbumCoverDecoder(TAlbumCover Cover,
             Embedded = std::move(Embedded)](QSize Target, TFit Fit) {
         return LoadAlbumCover(Cover, *Settings, *Embedded, Target, Fit);
     };
+}
+
+std::string SaveEmbeddedCover(const std::string& SongFile, const std::string& Base) {
+    const std::optional<TPictureBytes> Found = ReadEmbeddedCover(SongFile, MaxPictureFileSize);
+    if (!Found)
+        return {};
+    const std::string Kind = EmbeddedPictureName(*Found);
+    if (Kind.empty())
+        return {};
+    try {
+        // Decoded in any case, so that only a picture that shows is handed out; never enlarged.
+        const QSize Stored = StoredPictureSize(Kind, Found->data(), Found->size());
+        const bool Fits = Stored.isValid() && Stored.width() <= MaxHandedOutSide &&
+                          Stored.height() <= MaxHandedOutSide;
+        const QImage Small =
+            DecodePicture(Kind, Found->data(), Found->size(),
+                          Fits ? QSize() : QSize(MaxHandedOutSide, MaxHandedOutSide),
+                          Fits ? TFit::None : TFit::Proportional);
+        if (Found->size() <= MaxHandedOutBytes) {
+            const std::string File = Base + Kind.substr(Kind.rfind('.'));
+            WriteFileAtomically(File, std::string_view(reinterpret_cast<const char*>(Found->data()),
+                                                       Found->size()));
+            return File;
+        }
+        const std::string File = Base + ".png";
+        if (!Small.save(QFile::decodeName(File.c_str()), "PNG"))
+            return {};
+        return File;
+    } catch (const std::exception&) {
+        return {};
+    }
 }

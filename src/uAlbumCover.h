@@ -7,7 +7,9 @@
 
 #include <QImage>
 #include <QSize>
+#include <cstddef>
 #include <memory>
+#include <string>
 
 // An album's cover picture, read and decoded on the picture loader's workers: the grid's tiles
 // find the cover there too, the album screen takes what its listing found.
@@ -27,3 +29,12 @@ PictureLoader::TDecode AlbumCoverDecoder(TCoverSearch Search,
 PictureLoader::TDecode AlbumCoverDecoder(TAlbumCover Cover,
                                          std::shared_ptr<const TLibrarySettings> Settings,
                                          std::shared_ptr<TEmbeddedCoverCache> Embedded);
+
+/// The picture inside a song as a file of its own, for those who take covers by file (the
+/// desktop's media controls): Base + ".jpg" or ".png" as its bytes say; one over
+/// MaxHandedOutBytes is saved as a PNG, scaled down where it is larger than MaxHandedOutSide
+/// pixels. Empty
+/// when the song holds no picture that decodes, or the file cannot be written. Safe on any thread.
+constexpr std::size_t MaxHandedOutBytes = 8u * 1024 * 1024;
+constexpr int MaxHandedOutSide = 1024;
+std::string SaveEmbeddedCover(const std::string& SongFile, const std::string& Base);

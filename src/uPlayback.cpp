@@ -1,8 +1,12 @@
 #include "uPlayback.h"
 
 #include "platform/system/Background.h"
+#include "platform/system/StateFile.h"
+#include "platform/toolkit/Application.h"
 #include "uAlbumCover.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -45,6 +49,7 @@ TPlayback::TPlayback(QObject* Parent) : QObject(Parent) {}
 
 TPlayback::~TPlayback() {
     Background::Cancel(FArtTicket);
+    RemoveArtFiles({});
     Background::Cancel(FResumeTicket);
     FMpris.reset();
 }
@@ -94,16 +99,59 @@ const std::string& TPlayback::ArtFileOf(const std::string& AlbumPath) const {
                 const std::string File = !Found.CoverFile.empty() && Cover.isFile()
                                              ? Cover.absoluteFilePath().toStdString()
                                              : std::string();
-                return Background::TAnswer([Self, File] {
+                const std::string Song = Found.CoverFile.empty() && Search.Settings->EmbeddedCovers
+                                             ? Found.FirstSong
+                                             : std::string();
+                return Background::TAnswer([Self, File, Song] {
                     Self->FArtTicket = 0;
                     Self->FArtFile = File;
-                    if (Self->FArtLate)
+                    Self->RemoveArtFiles(File);
+                    if (!Song.empty())
+                        Self->HandOutArt(Song);
+                    else if (Self->FArtLate)
                         Self->PlayerChanged();
                 });
             });
         FArtLate = !Background::Finish(FArtTicket, ArtGraceMs);
     }
     return FArtFile;
+}
+
+void TPlayback::HandOutArt(const std::string& Song) {
+    // A picture inside a song is handed out as a file of the program's own, under a new name for
+    // each album, so that a desktop that keeps covers by name shows the new one. Read and
+    // decoded apart, never waited for: it comes with the next change it makes.
+    FArtLate = true;
+    FArtTicket =
+        Background::Run(this, [this, Song, Own = ArtPrefix() + std::to_string(++FArtCount)] {
+            const std::string Folder = RuntimeFolder();
+            const std::string File =
+                Folder.empty() ? std::string() : SaveEmbeddedCover(Song, Folder + "/" + Own);
+            return Background::TAnswer([this, File] {
+                FArtTicket = 0;
+                FArtFile = File;
+                RemoveArtFiles(File);
+                PlayerChanged();
+            });
+        });
+}
+
+std::string TPlayback::ArtPrefix() {
+    return "cover-" + std::to_string(QCoreApplication::applicationPid()) + "-";
+}
+
+void TPlayback::RemoveArtFiles(const std::string& Keep) {
+    // Every picture this program handed out but Keep: those of earlier albums, and those whose
+    // look-up was overtaken by another.
+    const std::string Folder = RuntimeFolderPath();
+    if (Folder.empty())
+        return;
+    const QDir Dir(QFile::decodeName(Folder.c_str()));
+    const QString Kept = QFile::decodeName(Keep.c_str());
+    for (const QString& Name :
+         Dir.entryList({QString::fromStdString(ArtPrefix()) + "*"}, QDir::Files | QDir::Hidden))
+        if (Dir.filePath(Name) != Kept)
+            QFile::remove(Dir.filePath(Name));
 }
 
 const std::string& TPlayback::CoverFileOf(const std::string& SongFile) const {
@@ -200,7 +248,29 @@ void TPlayback::ModesChanged() {
     PlayerChanged();
 }
 
+bool TPlayback::Opening() const {
+    return FPlayer->HasFile() && !FPlayer->Sounding();
+}
+
 TMprisState TPlayback::MprisState() const {
+    TMprisState State = TrackState();
+    // A song is announced once it sounds: while one opens the desktop keeps what it was told
+    // last (nothing, the song before, what waits to be resumed), so that it never sees a song
+    // that cannot be played, nor a moment of "Stopped" between two songs. The volume and the
+    // modes are told as they are.
+    if (Opening()) {
+        TMprisState Held = FAnnounced;
+        Held.Volume = State.Volume;
+        Held.MaxVolume = State.MaxVolume;
+        Held.Shuffle = State.Shuffle;
+        Held.Loop = State.Loop;
+        return Held;
+    }
+    FAnnounced = State;
+    return State;
+}
+
+TMprisState TPlayback::TrackState() const {
     TMprisState State;
     // The volume is the player's with or without a song: the keys set it before one.
     State.Volume = FPlayer->Volume() / 100.0;
@@ -234,6 +304,8 @@ TMprisState TPlayback::MprisState() const {
 }
 
 std::int64_t TPlayback::MprisPositionUs() const {
+    if (Opening())
+        return FAnnounced.PositionUs;
     if (!FPlayer->HasFile() && FResume)
         return static_cast<std::int64_t>(FResume->Position * 1e6);
     // Never waits on the player: a client may ask for it as fast as the bus carries calls.
@@ -510,5 +582,7 @@ void TPlayback::SaveState() {
     if (!FWriter)
         return;
     WriteState();
-    FWriter->Flush();
+    // A state folder on a file server that does not answer keeps the write, never the exit.
+    if (!FWriter->Flush(TStateWriter::EndBound) && Application)
+        Application->LeaveStuckThreads();
 }

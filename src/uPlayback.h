@@ -87,7 +87,8 @@ public:
     /// its song is still there is learnt on a worker: where the music folder's server takes
     /// longer than ResumeGraceMs, the resume is offered once it has answered.
     void LoadState(const std::string& Path);
-    /// Writes the state now and waits until it is on disk (at exit).
+    /// Writes the state now and waits until it is on disk (at exit), for at most
+    /// TStateWriter::EndBound: a write that a file server holds is left behind.
     void SaveState();
     /// What waits to be resumed; nothing once a song has been played or Stop pressed.
     const std::optional<TResumeState>& PendingResume() const { return FResume; }
@@ -117,6 +118,10 @@ public:
     void MprisSetLoopStatus(TMprisState::TLoop Loop) override;
 
 private:
+    /// What plays now, as the desktop would be told it.
+    TMprisState TrackState() const;
+    /// A song is current that has not sounded yet.
+    bool Opening() const;
     void PlayerChanged();
     void ChangeVolume(int Delta, bool ToggleMute);
     void Resume();
@@ -131,7 +136,15 @@ private:
     /// How long a change of what plays waits for the album's cover file to be looked up.
     static constexpr int ArtGraceMs = 100;
     /// The cover file of an album, as a full path; empty for none, and until its look-up ends.
+    /// With embedded covers, an album without a cover file has the picture inside its first song
+    /// handed out as a file of the program's own.
     const std::string& ArtFileOf(const std::string& AlbumPath) const;
+    /// Hands out the picture inside an album's first song, on a worker.
+    void HandOutArt(const std::string& Song);
+    /// The start of the names of the pictures this program hands out.
+    static std::string ArtPrefix();
+    /// Removes every picture this program handed out but Keep.
+    static void RemoveArtFiles(const std::string& Keep);
     /// How long the start waits to learn whether the song of a resume is still there.
     static constexpr int ResumeGraceMs = 100;
     /// Whether a resume read from the state file names a song of this library (by its path
@@ -155,7 +168,9 @@ private:
     mutable std::string FArtFor, FArtFile; // the cover of the album last asked about
     mutable std::uint64_t FArtTicket = 0;  // its look-up, while it runs
     mutable bool FArtLate = false;         // the look-up outlasted ArtGraceMs
+    mutable std::uint64_t FArtCount = 0;   // pictures handed out so far, for their names
     std::uint64_t FResumeTicket = 0; // the look-up of the song of the state file, while it runs
     std::vector<std::pair<int, bool>> FVolumeKeys; // pressed before the player ran
     bool FMprisUpdatePosted = false;
+    mutable TMprisState FAnnounced; // what the desktop was last told of a song, once it sounded
 };

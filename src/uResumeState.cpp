@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -36,7 +37,8 @@ std::string Escaped(std::string_view Value) {
 
 std::string Number(double Value) {
     // A value the reader would refuse would cost the whole state.
-    if (!std::isfinite(Value) || Value < 0)
+    if (!std::isfinite(Value) || Value < 0 ||
+        Value >= static_cast<double>(std::numeric_limits<int>::max()) + 1)
         Value = 0;
     // Shortest form that reads back as the same double; fixed, so never an exponent.
     std::array<char, 400> Buffer;
@@ -86,6 +88,9 @@ double ParseNumber(std::string_view Value, int Line) {
         Fail(Line, "not a number: " + Escaped(Value));
     if (!std::isfinite(Result) || Result < 0)
         Fail(Line, "not a finite number of seconds of at least 0: " + Escaped(Value));
+    // Whole seconds are counted in an int everywhere else.
+    if (Result >= static_cast<double>(std::numeric_limits<int>::max()) + 1)
+        Fail(Line, "more seconds than a song can last: " + Escaped(Value));
     return Result;
 }
 

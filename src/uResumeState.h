@@ -32,6 +32,6 @@ public:
 std::string FormatResumeState(const TResumeState& State);
 /// Reads what FormatResumeState wrote. Throws EResumeStateError, saying what is wrong, for text
 /// that is not such a file: another format, a line cut off or missing (a truncated write), a
-/// field given twice or not understood, a number that is not one, negative or not finite, a
-/// bad escape. Unknown keys of a later version are skipped.
+/// field given twice or not understood, a number that is not one, negative, not finite or of
+/// 2^31 seconds or more, a bad escape. Unknown keys of a later version are skipped.
 TResumeState ParseResumeState(std::string_view Text);

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
@@ -308,6 +309,66 @@ std::string ReadFileBytes(const std::string& Path) {
 }
 
 } // namespace
+
+namespace {
+
+void WriteFileBytes(const std::string& Path, const std::string& Bytes) {
+    QFile Out(QString::fromStdString(Path));
+    if (!Out.open(QIODevice::WriteOnly) ||
+        Out.write(Bytes.data(), static_cast<qint64>(Bytes.size())) !=
+            static_cast<qint64>(Bytes.size()))
+        throw std::runtime_error("cannot write " + Path);
+}
+
+std::string LittleEndian32(std::uint32_t Value) {
+    std::string Bytes;
+    for (int I = 0; I < 4; ++I)
+        Bytes += static_cast<char>((Value >> (8 * I)) & 0xff);
+    return Bytes;
+}
+
+} // namespace
+
+std::string MakeSilentSong(const std::string& Path) {
+    const QString Lower = QString::fromStdString(Path).toLower();
+    if (Lower.endsWith(".flac")) {
+        // The last metadata block, STREAMINFO, of 34 bytes, every bit of it set: no block size,
+        // sample rate or sample size a decoder can use.
+        WriteFileBytes(Path, std::string("fLaC\x80\x00\x00\x22", 8) + std::string(34, '\xff'));
+        return Path;
+    }
+    if (Lower.endsWith(".m4a")) {
+        // A real song with its index first, cut off after the header of its media data box:
+        // every sample the index names lies past the end of the file.
+        const std::string Made = MakeSong(Path + ".made.m4a", 0.5);
+        const QString Moved = QString::fromStdString(Path + ".moved.m4a");
+        const int Status = QProcess::execute("ffmpeg", {"-nostdin", "-loglevel", "error", "-y",
+                                                        "-i", QString::fromStdString(Made), "-c",
+                                                        "copy", "-movflags", "+faststart", Moved});
+        QFile::remove(QString::fromStdString(Made));
+        if (Status != 0)
+            throw std::runtime_error("ffmpeg failed for " + Path);
+        std::string Bytes = ReadFileBytes(Moved.toStdString());
+        QFile::remove(Moved);
+        const std::size_t Box = Bytes.find("mdat");
+        if (Box == std::string::npos || Box < 4)
+            throw std::runtime_error("no media data box in " + Path);
+        Bytes.resize(Box + 4);
+        Bytes.replace(Box - 4, 4, std::string("\x00\x00\x00\x08", 4));
+        WriteFileBytes(Path, Bytes);
+        return Path;
+    }
+    // As ffmpeg writes a WAV file of no samples: the format, a note of the tool, no data.
+    const std::string Format = std::string("\x01\x00\x01\x00", 4) + LittleEndian32(44100) +
+                               LittleEndian32(88200) + std::string("\x02\x00\x10\x00", 4);
+    const std::string Info =
+        std::string("INFOISFT") + LittleEndian32(14) + std::string("Lavf59.27.100\0", 14);
+    const std::string Body = "WAVEfmt " + LittleEndian32(16) + Format + "LIST" +
+                             LittleEndian32(static_cast<std::uint32_t>(Info.size())) + Info +
+                             "data" + LittleEndian32(0);
+    WriteFileBytes(Path, "RIFF" + LittleEndian32(static_cast<std::uint32_t>(Body.size())) + Body);
+    return Path;
+}
 
 // ffmpeg writes the pictures where its muxer can; for Ogg and ASF (whose muxer makes a video
 // stream of them) TagLib does.

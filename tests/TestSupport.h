@@ -86,6 +86,12 @@ std::string WithExifOrientation(const std::string& Jpeg, int Orientation, bool B
 /// Returns its full path.
 std::string MakeSong(const std::string& Path, double Seconds);
 
+/// Makes a song file that the player opens but that holds no audio, its kind from the name's
+/// extension: ".flac", a FLAC header whose stream information is damaged; ".m4a", an MP4 whose
+/// media data box is empty; any other, the 78-byte header of a WAV file with no samples.
+/// Returns Path.
+std::string MakeSilentSong(const std::string& Path);
+
 /// A picture file to put in a song, and whether it is marked as the front cover.
 struct TSongPicture {
     std::string File;

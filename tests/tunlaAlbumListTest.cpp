@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
@@ -542,6 +543,7 @@ TEST_F(AlbumListTest, BadCoversShowNoPictureAndNoMessage) {
              return D.WriteFile("Artist/" + A + "/Folder.jpg", J.substr(0, J.size() / 2));
          },
          false},
+        // Saved as Folder.jpg, a PNG is a PNG all the same.
         {"C png bytes",
          [](const TTempDir& D, const std::string& A, const std::string&) {
              QImage Png(64, 64, QImage::Format_RGB32);
@@ -550,7 +552,7 @@ TEST_F(AlbumListTest, BadCoversShowNoPictureAndNoMessage) {
              Png.save(QString::fromStdString(Path), "PNG");
              return Path;
          },
-         false},
+         true},
         {"D empty",
          [](const TTempDir& D, const std::string& A, const std::string&) {
              return D.WriteFile("Artist/" + A + "/Folder.jpg");
@@ -706,6 +708,49 @@ TEST_F(AlbumListTest, EmbeddedCoversAreReadOnceAndOnlyWhenAskedFor) {
     ASSERT_TRUE(WaitFor([&] { return !Cover->Bitmap().isNull(); }));
     EXPECT_NEAR(qRed(Middle(Cover)), qRed(Red), 12);
     EXPECT_EQ(Read(), 10);
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// Pictures read from songs may be large: the bytes kept of them for the album screen stay within
+// a bound whatever the page holds, and go once the grid is left. Every cover shows all the same.
+TEST_F(AlbumListTest, PicturesReadFromSongsAreKeptWithinABoundAndGoWithTheGrid) {
+    // A small picture made large by comments after its start marker, as a camera's can be.
+    std::string Picture = JpegBytes(64, 64, Red);
+    const std::string Comment = std::string("\xff\xfe\xff\xff", 4) + std::string(65533, 'c');
+    for (int I = 0; I < 80; ++I)
+        Picture.insert(2, Comment);
+    const std::string Song =
+        MakeSongWithPictures(Root.At("with.mp3"), {{Root.WriteFile("large.jpg", Picture), true}});
+    constexpr int Albums = 9; // the page on view and the next, both loaded
+    ASSERT_GT(Albums * Picture.size(), MaxKeptEmbeddedBytes);
+    for (int I = 0; I < Albums; ++I)
+        ASSERT_TRUE(QFile::copy(
+            QString::fromStdString(Song),
+            QString::fromStdString(Root.MakeDir("Artist/" + AlbumName(I)) + "/01 Song.mp3")));
+    ASSERT_EQ(EmbeddedCoverKeptBytes(), 0u);
+    Open(Root, "\"EmbeddedCovers\"=dword:00000001\n");
+    std::size_t Most = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        Most = std::max(Most, EmbeddedCoverKeptBytes());
+        return CoversDecoded();
+    }));
+    EXPECT_LE(Most, MaxKeptEmbeddedBytes);
+    EXPECT_GT(EmbeddedCoverKeptBytes(), 0u);
+    for (int I = 0; I < Albums; ++I)
+        EXPECT_NEAR(qRed(Middle(frmAlbumList->Cover(I)->FImage)), qRed(Red), 12) << I;
+
+    // The album screen shows its cover, read again where its bytes were not kept.
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmPlayAlbum));
+    TImage* Cover = frmPlayAlbum->GetCoverArt();
+    ASSERT_TRUE(WaitFor([&] { return !Cover->Bitmap().isNull(); }));
+    EXPECT_NEAR(qRed(Middle(Cover)), qRed(Red), 12);
+    EXPECT_LE(EmbeddedCoverKeptBytes(), MaxKeptEmbeddedBytes);
+    Press(Qt::Key_Escape);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    Press(Qt::Key_Escape);
+    ASSERT_TRUE(WaitActive(frmArtistList));
+    EXPECT_EQ(EmbeddedCoverKeptBytes(), 0u);
     EXPECT_TRUE(Errors.Texts.empty());
 }
 

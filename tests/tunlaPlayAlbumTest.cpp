@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
@@ -361,6 +362,20 @@ TEST_F(PlayAlbumTest, LongAlbumNameEndsInAnEllipsis) {
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
+// An artist's name is one line: one too long for it ends in an ellipsis, as a long album name.
+TEST_F(PlayAlbumTest, LongArtistNameEndsInAnEllipsis) {
+    const std::string Longest = "An Artist Whose Name Is Far Too Long To Fit On The One Line "
+                                "Above The Album Name";
+    FSong->CopyTo(FMusic.MakeDir(Longest + "/Album") + "/Song.mp3");
+    Start();
+    Open(frmTunlaMainForm->FLibrary->GetItem(0)->GetItem(0));
+    const QLabel* Label = frmPlayAlbum->GetArtistName();
+    EXPECT_TRUE(Label->text().startsWith("An Artist Whose Name")) << Label->text().toStdString();
+    EXPECT_TRUE(Label->text().endsWith(QChar(0x2026))) << Label->text().toStdString();
+    EXPECT_LE(QFontMetrics(Label->font()).horizontalAdvance(Label->text()), Label->width());
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 // Another album's cover never shows: an album whose cover cannot be loaded shows none, the
 // background showing through, even when the cover of an album bound before comes late.
 TEST_F(PlayAlbumTest, AlbumWithoutCoverShowsNoCover) {
@@ -435,11 +450,13 @@ TEST_F(PlayAlbumTest, SettingsWidenWhatIsASongAndACover) {
         Start(Case.Values);
         Open(this->Album("Ripped"));
         EXPECT_EQ(frmPlayAlbum->GetSongList()->Lines(), Case.Rows);
+        // What was given first, before the half-second song can end and the next follow.
+        const TPlayed First = LastPlayed();
         const TImage* Cover = frmPlayAlbum->GetCoverArt();
         EXPECT_TRUE(WaitFor([&] { return !Cover->LoadPending(); }));
         EXPECT_EQ(!Cover->Bitmap().isNull(), Case.Cover);
         if (!Case.Rows.isEmpty()) {
-            EXPECT_EQ(LastPlayed().File, Album + "/01 Intro.flac");
+            EXPECT_EQ(First.File, Album + "/01 Intro.flac");
             // Heard: the player takes the file for a song.
             EXPECT_TRUE(
                 WaitFor([] { return frmTunlaMainForm->GetPlayback()->NowPlaying().Sounding; }));
@@ -540,6 +557,29 @@ TEST_F(PlayAlbumTest, SongThatCannotBePlayedIsMarkedAndTheAlbumGoesOn) {
         EXPECT_FALSE(Note->isVisible());
         EXPECT_EQ(frmPlayAlbum->GetTimeBar()->isVisible(), Case.Plays >= 0);
         EXPECT_EQ(MarkedRows(), Case.Damaged);
+        EXPECT_TRUE(Errors.Texts.empty());
+        FScreens.reset();
+        QDir(QString::fromStdString(FMusic.At("Artist"))).removeRecursively();
+    }
+}
+
+// A song that opens but yields no audio is one that cannot be played, also as the first song of
+// the first album after the start, when nothing sounded before it.
+TEST_F(PlayAlbumTest, SongThatHoldsNoAudioIsMarkedAndTheAlbumGoesOn) {
+    for (const char* Name : {"Silent.flac", "Silent.m4a", "Silent.mp3"}) {
+        SCOPED_TRACE(Name);
+        MakeAlbum("Album", {"Song 1"});
+        MakeSilentSong(FMusic.At(std::string("Artist/Album/") + Name));
+        Start("\"SongTypes\"=\"mp3;flac;m4a\"\n");
+        TAlbumItem* Item = Album("Album");
+        Open(Item);
+        ASSERT_EQ(Item->GetItem(0)->FTitle, "Silent");
+        TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
+        ASSERT_TRUE(WaitFor([&] { return MarkedRows() == std::vector{0}; }));
+        EXPECT_EQ(frmPlayAlbum->GetPlayNote()->Note(),
+                  QString::fromUtf8("Cannot play \u201cSilent\u201d"));
+        ASSERT_TRUE(WaitFor([&] { return Player->Sounding() && PlayedRow(Item) == 1; }));
+        EXPECT_EQ(MarkedRows(), std::vector{0});
         EXPECT_TRUE(Errors.Texts.empty());
         FScreens.reset();
         QDir(QString::fromStdString(FMusic.At("Artist"))).removeRecursively();
@@ -677,6 +717,27 @@ TEST_F(PlayAlbumTest, AfterEscapeNothingFollowsASongThatCannotBePlayed) {
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
+// The note belongs to the album whose song it names: another album opened within its moment
+// starts without it.
+TEST_F(PlayAlbumTest, NoteOfASongThatCannotBePlayedStaysWithItsAlbum) {
+    MakeAlbum("Album", 2);
+    Damage({0});
+    MakeAlbum("Other", 1);
+    Start();
+    Open(Album("Album"));
+    const TPlayNote* Note = frmPlayAlbum->GetPlayNote();
+    ASSERT_TRUE(WaitFor([&] { return !Note->Note().isEmpty(); }));
+    Press(Qt::Key_Escape);
+    TAlbumItem* Other = Album("Other");
+    Open(Other);
+    EXPECT_EQ(Note->Note(), QString());
+    ASSERT_TRUE(WaitFor(
+        [&] { return PlayedRow(Other) == 0 && frmPlayAlbum->GetTimeBar()->Shown().Active; }));
+    EXPECT_FALSE(Note->isVisible());
+    EXPECT_TRUE(MarkedRows().empty());
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 // The album plays through on its own, each song's end taking the song that waited in the
 // player, so the album is loaded once: songs short enough to end while the test runs.
 class PlayAlbumQueueTest : public PlayAlbumTest {
@@ -769,6 +830,7 @@ TEST_F(PlayAlbumQueueTest, TwoDiscAlbumPlaysThroughAsOneList) {
         (QStringList{"CD1" + Dot + "01 Intro", "CD1" + Dot + "02 Song", "CD2" + Dot + "01 Outro"}));
     // The strip and the desktop say the disc with the title; the album is the album's folder.
     EXPECT_EQ(frmTunlaMainForm->GetPlayback()->NowPlaying().Title, "CD1" + Dot + "01 Intro");
+    ASSERT_TRUE(WaitFor([] { return frmTunlaMainForm->GetPlayer()->Sounding(); }));
     const TMprisState State = frmTunlaMainForm->GetPlayback()->MprisState();
     EXPECT_EQ(State.Title, ("CD1" + Dot + "01 Intro").toStdString());
     EXPECT_EQ(State.Artist, "Artist");
@@ -842,6 +904,24 @@ TEST_F(PlayAlbumQueueTest, MiddleSongThatCannotBePlayedIsPassedOver) {
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
+// The same for a middle song that opens but yields no audio: it ends as a failure, never as the
+// end of a song.
+TEST_F(PlayAlbumQueueTest, MiddleSongThatHoldsNoAudioIsPassedOver) {
+    const std::string Dir = MakeAlbum("Album", {"Song 0", "Song 2"});
+    MakeSilentSong(Dir + "/Song 1.m4a");
+    Start("\"SongTypes\"=\"mp3;m4a\"\n");
+    Watch();
+    TAlbumItem* Item = Album("Album");
+    Open(Item);
+    ASSERT_EQ(Item->GetItem(1)->FTitle, "Song 1");
+    ASSERT_TRUE(WaitFor([&] { return MarkedRows() == std::vector{1}; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return !Reports.empty() && Reports.back() == TReport{2, 0, 2}; }));
+    EXPECT_EQ(std::count(Reports.begin(), Reports.end(), TReport{2, 0, 1}), 0);
+    EXPECT_EQ(MarkedRows(), std::vector{1});
+    EXPECT_EQ(PlayedRow(Item), 2);
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 // Never a loop: once every row tried since a song last sounded has failed, nothing more is
 // tried, even where the row after the highlighted one is one that failed before.
 TEST_F(PlayAlbumQueueTest, AlbumWhoseSongsAllFailStopsWithoutALoop) {
@@ -869,6 +949,38 @@ TEST_F(PlayAlbumQueueTest, AlbumWhoseSongsAllFailStopsWithoutALoop) {
     ASSERT_TRUE(WaitFor([&] { return Failed.size() >= 4; }));
     EXPECT_EQ(Player->FileCount(), 4u);
     EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// The same in every play mode, for songs that the player opens and then fails: a repeat's new
+// round is no new start, and the album stops once each song has failed once.
+TEST_F(PlayAlbumQueueTest, AlbumWhoseSongsAllFailStopsInEveryMode) {
+    const struct {
+        const char* Title;
+        bool Shuffle;
+        TRepeat Repeat;
+    } Modes[] = {{"repeat none", false, TRepeat::None},
+                 {"repeat album", false, TRepeat::Album},
+                 {"repeat one", false, TRepeat::One},
+                 {"shuffle, repeat album", true, TRepeat::Album}};
+    for (const auto& Mode : Modes) {
+        SCOPED_TRACE(Mode.Title);
+        const std::string Dir = FMusic.MakeDir("Artist/Album");
+        for (const char* Name : {"Song 0.mp3", "Song 1.mp3", "Song 2.mp3"})
+            MakeSilentSong(Dir + "/" + Name);
+        Start();
+        TPlayback* Playback = frmTunlaMainForm->GetPlayback();
+        Playback->SetShuffle(Mode.Shuffle);
+        Playback->SetRepeat(Mode.Repeat);
+        TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
+        Open(Album("Album"));
+        ASSERT_TRUE(WaitFor([&] { return MarkedRows() == std::vector{0, 1, 2}; }));
+        EXPECT_FALSE(WaitFor([&] { return Player->FileCount() > 3; }, 1000));
+        EXPECT_EQ(Player->FileCount(), 3u);
+        EXPECT_FALSE(Player->HasFile());
+        EXPECT_TRUE(Errors.Texts.empty());
+        FScreens.reset();
+        QDir(QString::fromStdString(FMusic.At("Artist"))).removeRecursively();
+    }
 }
 
 // What a key meant for a lower screen did when it reached that screen while one above was on

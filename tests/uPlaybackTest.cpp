@@ -3,8 +3,11 @@
 #include "TestSupport.h"
 #include "tunlaMainForm.h"
 #include "tunlaPlayAlbum.h"
+#include "uAlbumCover.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -162,6 +165,80 @@ TEST_F(PlaybackTest, ModesShowBesideTheTimeOnTheStripAndOnTheBus) {
     EXPECT_EQ(Strip.Repeat, TRepeat::Album);
 }
 
+// The desktop is told of a song once it sounds: never of one that cannot be played, and never
+// of "Stopped" while the next song opens after a song that played.
+TEST_F(PlaybackTest, TheDesktopHearsOfASongOnceItSounds) {
+    const std::string Album = FMusic.MakeDir("Artist/Album");
+    MakeSilentSong(Album + "/Song 0.flac");
+    for (const char* Name : {"/Song 1.mp3", "/Song 2.mp3"})
+        QFile::copy(QString::fromStdString(*Song), QString::fromStdString(Album + Name));
+    FScreens = std::make_unique<TScreens>(
+        SettingsFor(FMusic.Path()) + "\"SongTypes\"=\"mp3;flac\"\n", "ao=null\n", FState.Path());
+    std::vector<TMprisState> Told;
+    QObject::connect(Player(), &TMediaPlayer::Changed,
+                     [&] { Told.push_back(Playback().MprisState()); });
+    Open();
+    ASSERT_TRUE(WaitFor([this] { return Player()->Sounding() && PlayingRow() == 1; }));
+    Key(TMediaKey::Next);
+    ASSERT_TRUE(WaitFor([this] { return Player()->Sounding() && PlayingRow() == 2; }));
+    bool Played = false;
+    for (const TMprisState& State : Told) {
+        EXPECT_NE(State.Title, "Song 0");
+        if (State.Status == TMprisState::Playing && State.Title == "Song 1")
+            Played = true;
+        if (Played) {
+            EXPECT_EQ(State.Status, TMprisState::Playing);
+        }
+    }
+    EXPECT_TRUE(Played);
+    EXPECT_EQ(Told.back().Title, "Song 2");
+}
+
+// The desktop shows the cover of an album whose picture is only inside its songs: the program
+// hands it out as a file of its own, a new one for each album, and takes them away at its end.
+TEST_F(PlaybackTest, APictureInsideTheSongsIsHandedToTheDesktopAsAFile) {
+    TTempDir Runtime;
+    const TEnvVar RuntimeDir("XDG_RUNTIME_DIR", Runtime.Path());
+    const std::string Small = JpegBytes(64, 48, qRgb(200, 30, 30));
+    // Made large by comments after its start marker: handed out as a PNG of its own size.
+    std::string Large = JpegBytes(64, 48, qRgb(30, 30, 200));
+    const std::string Comment = std::string("\xff\xfe\xff\xff", 4) + std::string(65533, 'c');
+    while (Large.size() <= MaxHandedOutBytes)
+        Large.insert(2, Comment);
+    const std::string Pictures[] = {FMusic.WriteFile("small.jpg", Small),
+                                    FMusic.WriteFile("large.jpg", Large)};
+    for (int I = 0; I < 2; ++I)
+        MakeSongWithPictures(FMusic.MakeDir("Artist/Album " + std::to_string(I)) + "/Song.mp3",
+                             {{Pictures[I], true}});
+    FScreens = std::make_unique<TScreens>(SettingsFor(FMusic.Path()) +
+                                              "\"EmbeddedCovers\"=dword:00000001\n",
+                                          "ao=null\n", FState.Path());
+    // The songs are short: the cover the desktop is given with the song, asked for by its file.
+    const auto ArtOf = [this](int I) {
+        frmPlayAlbum->Show();
+        EXPECT_TRUE(WaitActive(frmPlayAlbum));
+        frmPlayAlbum->SetAlbum(frmTunlaMainForm->FLibrary->GetItem(0)->GetItem(I));
+        const std::string Song = FMusic.At("Artist/Album " + std::to_string(I) + "/Song.mp3");
+        EXPECT_TRUE(WaitFor([&] { return !Playback().CoverFileOf(Song).empty(); }));
+        return Playback().CoverFileOf(Song);
+    };
+    const std::string First = ArtOf(0);
+    EXPECT_EQ(First.substr(0, Runtime.At("tunla/").size()), Runtime.At("tunla/")) << First;
+    EXPECT_EQ(First.substr(First.size() - 4), ".jpg");
+    QFile Handed(QString::fromStdString(First));
+    ASSERT_TRUE(Handed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Handed.readAll().toStdString(), Small);
+
+    const std::string Second = ArtOf(1);
+    EXPECT_NE(Second, First);
+    EXPECT_EQ(Second.substr(Second.size() - 4), ".png");
+    EXPECT_EQ(QImage(QString::fromStdString(Second)).size(), QSize(64, 48));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(First)));
+    FScreens.reset();
+    EXPECT_EQ(QDir(QString::fromStdString(Runtime.At("tunla"))).entryList(QDir::Files),
+              QStringList());
+}
+
 TEST_F(PlaybackTest, AResumeWaitsPausedAndPlayPauseOpensItsAlbumOverTheScreenOnView) {
     OpenAlbum(3);
     Key(TMediaKey::Next);
@@ -275,6 +352,11 @@ const TDamagedCase DamagedCases[] = {
     {"another music root",
      [](const TResumeState& Valid) {
          return FormatResumeState(With(Valid, [](TResumeState& S) { S.MusicRoot = "/elsewhere"; }));
+     }},
+    {"a position beyond what a song lasts",
+     [](const TResumeState& Valid) {
+         std::string Text = FormatResumeState(Valid);
+         return Text.replace(Text.find("position: 5\n"), 12, "position: 2147483648\n");
      }},
     {"a song that is gone",
      [](const TResumeState& Valid) {

@@ -154,6 +154,10 @@ TEST(ResumeState, RefusesDamagedFiles) {
         {"inf", Replaced("position: 83.25", "position: inf")},
         {"negative", Replaced("position: 83.25", "position: -1")},
         {"out of range", Replaced("duration: 215.5", "duration: 1e999")},
+        // More whole seconds than an int holds, which is what the player and the strips count in.
+        {"a position of 2^31 s", Replaced("position: 83.25", "position: 2147483648")},
+        {"a duration of 2^31 s", Replaced("duration: 215.5", "duration: 2147483648.5")},
+        {"a position of 2^63 s", Replaced("position: 83.25", "position: 9223372036854775808")},
         {"trailing letters", Replaced("position: 83.25", "position: 12abc")},
         {"a comma for a point", Replaced("position: 83.25", "position: 83,25")},
         {"a leading space", Replaced("position: 83.25", "position:  83.25")},

@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstring>
 #include <mpv/client.h>
 #include <pthread.h>
 #include <string>
@@ -45,7 +46,9 @@ inline mpv_handle* StartBareMpv(const char* Ao, std::string& Error) {
 /// The files as one playlist; the first is loaded anew as the program loads it, after its
 /// lead-in. Empty, or what refused a file.
 inline std::string LoadAlbum(mpv_handle* Mpv, const std::vector<std::string>& Files) {
-    const std::string LeadIn = std::string(PlayerLeadIn[0]) + "=" + PlayerLeadIn[1];
+    // Quoted by its length: the filter graph holds commas, which would split the options.
+    const std::string LeadIn = std::string(PlayerLeadIn[0]) + "=%" +
+                               std::to_string(std::strlen(PlayerLeadIn[1])) + "%" + PlayerLeadIn[1];
     for (std::size_t I = 0; I < Files.size(); ++I) {
         const char* Args[] = {"loadfile", Files[I].c_str(), I == 0 ? "replace" : "append",
                               I == 0 ? LeadIn.c_str() : nullptr, nullptr};

@@ -55,14 +55,16 @@ cp "$E2E_TMP/red.jpg" "$Music/01 Good/Folder.jpg"
 # 02: covers of every odd kind, each album with one good song. The first page holds covers that must
 # show nothing; the second, odd but good ones between a folder and a link loop.
 Covers="$Music/02 Bad covers"
-for Album in "01 fifo" "02 zero" "03 truncated" "04 png" "05 empty" "06 huge" \
+for Album in "01 fifo" "02 zero" "03 truncated" "04 cut png" "05 empty" "06 huge" \
     "07 folder" "08 cmyk" "09 progressive" "10 grey" "11 unreadable" "12 link loop"; do
     song "$Covers/$Album/Song.mp3"
 done
 mkfifo "$Covers/01 fifo/Folder.jpg"
 ln -s /dev/zero "$Covers/02 zero/Folder.jpg"
 head -c 400 "$E2E_TMP/red.jpg" >"$Covers/03 truncated/Folder.jpg"
-convert -size 64x64 xc:green "png:$Covers/04 png/Folder.jpg"
+# A PNG cut short, under a JPEG's name: the bytes choose the decoder, which fails quietly.
+convert -size 64x64 xc:green "png:$E2E_TMP/green.png"
+head -c 100 "$E2E_TMP/green.png" >"$Covers/04 cut png/Folder.jpg"
 : >"$Covers/05 empty/Folder.jpg"
 # A small JPEG whose frame header claims 65,000 x 65,000 pixels.
 python3 - "$E2E_TMP/red.jpg" "$Covers/06 huge/Folder.jpg" <<'EOF'
@@ -374,4 +376,5 @@ closes frmArtistList
 press Escape frmTunlaMainForm
 wait_exit 10
 ((E2E_STATUS == 0)) || fail "exit code $E2E_STATUS: $(cat "$E2E_TMP/program.log")"
+! grep -q "libpng" "$E2E_TMP/program.log" || fail "a damaged picture was told on standard error: $(grep libpng "$E2E_TMP/program.log" | head -n 3)"
 echo "badinput: ok"

@@ -1,8 +1,9 @@
-// A read-only file system for the tests that passes a folder through as a file server on a
-// slow or sleeping link would: it waits before every look-up, listing and open, or stops
-// answering, or fails every request, as its control file says at the time of the request:
+// A file system for the tests that passes a folder through as a file server on a slow or
+// sleeping link would: it waits before every look-up, listing, open, and every change (a folder
+// made, a file made, flushed, renamed or removed), or stops answering, or fails every request, as
+// its control file says at the time of the request:
 //   a number     wait that many milliseconds (none without the file; reads never wait)
-//   hang         answer nothing, reads neither, until the file says otherwise
+//   hang         answer nothing, reads and writes neither, until the file says otherwise
 //   EIO, ENOTCONN, ESTALE   fail with that error
 // Each listing gives every entry's type, as local file systems, NFS and SMB do. The number of
 // requests seen so far is kept in the counts file.
@@ -134,11 +135,9 @@ int ReleaseDir(const char*, fuse_file_info* File) {
 
 int Open(const char* Path, fuse_file_info* File) {
     Count();
-    if ((File->flags & O_ACCMODE) != O_RDONLY)
-        return -EROFS;
     if (const int Error = Slow())
         return Error;
-    const int Fd = ::open(Real(Path).c_str(), O_RDONLY);
+    const int Fd = ::open(Real(Path).c_str(), File->flags & (O_ACCMODE | O_APPEND | O_TRUNC));
     if (Fd < 0)
         return -errno;
     File->fh = static_cast<uint64_t>(Fd);
@@ -162,6 +161,60 @@ int Read(const char*, char* Buffer, size_t Size, off_t Offset, fuse_file_info* F
         return Error;
     const ssize_t Got = ::pread(static_cast<int>(File->fh), Buffer, Size, Offset);
     return Got < 0 ? -errno : static_cast<int>(Got);
+}
+
+int Write(const char*, const char* Buffer, size_t Size, off_t Offset, fuse_file_info* File) {
+    Count();
+    if (const int Error = Stalled())
+        return Error;
+    const ssize_t Done = ::pwrite(static_cast<int>(File->fh), Buffer, Size, Offset);
+    return Done < 0 ? -errno : static_cast<int>(Done);
+}
+
+int Create(const char* Path, mode_t Mode, fuse_file_info* File) {
+    Count();
+    if (const int Error = Slow())
+        return Error;
+    const int Fd = ::open(Real(Path).c_str(), File->flags & (O_ACCMODE | O_CREAT | O_EXCL), Mode);
+    if (Fd < 0)
+        return -errno;
+    File->fh = static_cast<uint64_t>(Fd);
+    return 0;
+}
+
+int FSync(const char*, int, fuse_file_info* File) {
+    Count();
+    if (const int Error = Slow())
+        return Error;
+    return ::fsync(static_cast<int>(File->fh)) == 0 ? 0 : -errno;
+}
+
+int FSyncDir(const char*, int, fuse_file_info*) {
+    Count();
+    return Slow();
+}
+
+int MakeDir(const char* Path, mode_t Mode) {
+    Count();
+    if (const int Error = Slow())
+        return Error;
+    return ::mkdir(Real(Path).c_str(), Mode) == 0 ? 0 : -errno;
+}
+
+int Unlink(const char* Path) {
+    Count();
+    if (const int Error = Slow())
+        return Error;
+    return ::unlink(Real(Path).c_str()) == 0 ? 0 : -errno;
+}
+
+int Rename(const char* From, const char* To, unsigned int Flags) {
+    Count();
+    if (Flags != 0)
+        return -EINVAL;
+    if (const int Error = Slow())
+        return Error;
+    return ::rename(Real(From).c_str(), Real(To).c_str()) == 0 ? 0 : -errno;
 }
 
 int Release(const char*, fuse_file_info* File) {
@@ -199,9 +252,16 @@ int main(int argc, char** argv) {
     Operations.releasedir = ReleaseDir;
     Operations.open = Open;
     Operations.read = Read;
+    Operations.write = Write;
+    Operations.create = Create;
+    Operations.fsync = FSync;
+    Operations.fsyncdir = FSyncDir;
+    Operations.mkdir = MakeDir;
+    Operations.unlink = Unlink;
+    Operations.rename = Rename;
     Operations.release = Release;
     Operations.statfs = StatFs;
-    char Options[] = "ro,fsname=tunla-slowfs,subtype=tunla-slowfs";
+    char Options[] = "fsname=tunla-slowfs,subtype=tunla-slowfs";
     char* Args[] = {argv[0], argv[2], const_cast<char*>("-f"), const_cast<char*>("-o"),
                     Options, nullptr};
     return fuse_main(5, Args, &Operations, nullptr);

@@ -1,5 +1,6 @@
 #include "platform/pictures/EmbeddedCover.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fcntl.h>
@@ -146,6 +147,30 @@ long long EmbeddedCoverReadCount() {
     return ReadCount;
 }
 
+namespace {
+
+std::atomic<std::size_t> KeptBytes{0};
+
+// Room for Size more bytes within the bound, taken at once; false when there is none.
+bool TakeRoom(std::size_t Size) {
+    std::size_t Kept = KeptBytes.load();
+    do {
+        if (Size > MaxKeptEmbeddedBytes - std::min(Kept, MaxKeptEmbeddedBytes))
+            return false;
+    } while (!KeptBytes.compare_exchange_weak(Kept, Kept + Size));
+    return true;
+}
+
+} // namespace
+
+std::size_t EmbeddedCoverKeptBytes() {
+    return KeptBytes;
+}
+
+TEmbeddedCoverCache::~TEmbeddedCoverCache() {
+    Drop();
+}
+
 TEmbeddedCoverCache::TState TEmbeddedCoverCache::State() const {
     std::lock_guard Lock(FMutex);
     return FState;
@@ -156,23 +181,32 @@ std::shared_ptr<const TPictureBytes> TEmbeddedCoverCache::Bytes() const {
     return FBytes;
 }
 
-void TEmbeddedCoverCache::SetNone() {
-    std::lock_guard Lock(FMutex);
-    FState = None;
+void TEmbeddedCoverCache::Drop() {
+    if (FBytes)
+        KeptBytes -= FBytes->size();
     FBytes.reset();
 }
 
-void TEmbeddedCoverCache::SetFound(TPictureBytes Bytes) {
+void TEmbeddedCoverCache::SetNone() {
+    std::lock_guard Lock(FMutex);
+    FState = None;
+    Drop();
+}
+
+std::shared_ptr<const TPictureBytes> TEmbeddedCoverCache::SetFound(TPictureBytes Bytes) {
     auto Shared = std::make_shared<const TPictureBytes>(std::move(Bytes));
     std::lock_guard Lock(FMutex);
     FState = Found;
-    FBytes = std::move(Shared);
+    Drop();
+    if (TakeRoom(Shared->size()))
+        FBytes = Shared;
+    return Shared;
 }
 
 void TEmbeddedCoverCache::Forget() {
     std::lock_guard Lock(FMutex);
     if (FState == Found) {
         FState = Unknown;
-        FBytes.reset();
+        Drop();
     }
 }

@@ -25,20 +25,37 @@ std::string EmbeddedPictureName(const TPictureBytes& Bytes);
 /// The number of songs ReadEmbeddedCover has opened so far (for tests and benchmarks).
 long long EmbeddedCoverReadCount();
 
+/// The most bytes of song pictures that the caches below keep together: pictures of 60 MB are
+/// allowed, and a page of them would otherwise hold a gigabyte.
+constexpr std::size_t MaxKeptEmbeddedBytes = 32u * 1024 * 1024;
+/// The bytes they keep now (for tests and benchmarks).
+std::size_t EmbeddedCoverKeptBytes();
+
 /// What one album's song gave, shared between the album and the loads of its cover: nothing
 /// looked at yet, no picture (kept, so it is never looked for again), or the picture's bytes
-/// (kept until Forget). Safe to use from any thread.
+/// (kept until Forget, while all the caches keep no more than MaxKeptEmbeddedBytes). Safe to
+/// use from any thread.
 class TEmbeddedCoverCache {
 public:
     enum TState { Unknown, None, Found };
+    TEmbeddedCoverCache() = default;
+    ~TEmbeddedCoverCache();
+    TEmbeddedCoverCache(const TEmbeddedCoverCache&) = delete;
+    TEmbeddedCoverCache& operator=(const TEmbeddedCoverCache&) = delete;
+
     TState State() const;
+    /// The picture's bytes; null while none is kept.
     std::shared_ptr<const TPictureBytes> Bytes() const;
     void SetNone();
-    void SetFound(TPictureBytes Bytes);
+    /// The bytes, for the caller to decode, kept too where the bound leaves room for them;
+    /// otherwise the next load reads the song again.
+    std::shared_ptr<const TPictureBytes> SetFound(TPictureBytes Bytes);
     /// Lets go of a picture's bytes; a "no picture" stays.
     void Forget();
 
 private:
+    void Drop(); // FMutex held
+
     mutable std::mutex FMutex;
     TState FState = Unknown;
     std::shared_ptr<const TPictureBytes> FBytes;

@@ -17,12 +17,11 @@
 #include <unistd.h>
 #include <utility>
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageReader>
+#include <QtGlobal>
 #include <string>
 
 #include <jpeglib.h>
+#include <png.h>
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 #include <libexif/exif-data.h>
@@ -395,50 +394,65 @@ QImage DecodeJpegPicture(const unsigned char* Data, std::size_t Size, QSize Targ
     return Upright(Scaled, Raw.Orientation);
 }
 
-std::string Extension(const std::string& FileName) {
-    const std::size_t Slash = FileName.rfind('/');
-    const std::size_t Dot = FileName.rfind('.');
-    if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash))
-        return {};
-    std::string Result = FileName.substr(Dot);
-    for (char& C : Result)
-        C = static_cast<char>(FoldCase(static_cast<unsigned char>(C)));
-    return Result;
+enum class TKind { Jpeg, Png, Unknown };
+
+// By the first bytes: a JPEG's start of image marker (a stray byte may follow it), or a PNG's
+// signature.
+TKind KindOf(const unsigned char* Data, std::size_t Size) {
+    static const unsigned char Png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (Size >= 2 && Data[0] == 0xff && Data[1] == 0xd8)
+        return TKind::Jpeg;
+    if (Size >= sizeof Png && std::memcmp(Data, Png, sizeof Png) == 0)
+        return TKind::Png;
+    return TKind::Unknown;
 }
 
-// PNG through Qt's own reader, with the limits a JPEG has: the file's size (when read), its
-// pixels from the header before anything is decoded, and the memory the picture may take.
+// libpng's simplified interface, which keeps its messages in the image instead of printing
+// them: a damaged picture fails as quietly as a damaged JPEG.
+class TPngImage {
+public:
+    TPngImage() {
+        std::memset(&FImage, 0, sizeof FImage);
+        FImage.version = PNG_IMAGE_VERSION;
+    }
+    ~TPngImage() { png_image_free(&FImage); }
+    TPngImage(const TPngImage&) = delete;
+    TPngImage& operator=(const TPngImage&) = delete;
+    png_image* operator->() { return &FImage; }
+    png_image* Get() { return &FImage; }
+
+private:
+    png_image FImage;
+};
+
+// PNG with the limits a JPEG has: the file's size (when read), its pixels from the header
+// before anything is decoded, and the memory the picture may take.
 QImage DecodePngPicture(const unsigned char* Data, std::size_t Size, QSize Target, TFit Fit) {
     ++DecodeCount;
-    if (Size == 0)
-        throw EPictureError("empty picture file");
-    // Qt's own ceiling (128 MB) would refuse a PNG of a size a JPEG may have: the ceiling is
-    // the largest picture's pixels, four bytes each.
-    static const bool Limited = [] {
-        QImageReader::setAllocationLimit(static_cast<int>(MaxPicturePixels * 4 / (1024 * 1024)));
-        return true;
-    }();
-    (void)Limited;
-    QByteArray Bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
-    QBuffer Buffer(&Bytes);
-    Buffer.open(QIODevice::ReadOnly);
-    // Only the PNG reader, whatever the bytes look like: no other format's plugin sees them.
-    QImageReader Reader(&Buffer, "png");
-    Reader.setDecideFormatFromContent(false);
-    Reader.setAutoTransform(false);
-    const QSize Full = Reader.size();
-    if (!Full.isValid())
-        throw EPictureError("cannot decode picture: " + Reader.errorString().toStdString());
-    if (static_cast<long long>(Full.width()) * Full.height() > MaxPicturePixels)
-        throw EPictureError("picture too large (" + std::to_string(Full.width()) + " x " +
-                            std::to_string(Full.height()) + ")");
-    QImage Decoded;
-    if (!Reader.read(&Decoded))
-        throw EPictureError("cannot decode picture: " + Reader.errorString().toStdString());
+    TPngImage Image;
+    if (!png_image_begin_read_from_memory(Image.Get(), Data, Size))
+        throw EPictureError(std::string("cannot decode picture: ") + Image->message);
+    const QSize Full(static_cast<int>(std::min<png_uint_32>(Image->width, 1u << 30)),
+                     static_cast<int>(std::min<png_uint_32>(Image->height, 1u << 30)));
+    if (static_cast<long long>(Image->width) * Image->height > MaxPicturePixels)
+        throw EPictureError("picture too large (" + std::to_string(Image->width) + " x " +
+                            std::to_string(Image->height) + ")");
+    // Sixteen bits a channel without a word on gamma are sRGB, as picture programs take them,
+    // rather than linear light.
+    Image->flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     // Transparent parts show the fill colour under the picture, as a tile without one does.
-    Decoded = Decoded.convertToFormat(
-        Decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const bool Alpha = (Image->format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    // The byte order of QImage's 32-bit pixels, an opaque picture's alpha at its full value.
+    Image->format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    QImage Decoded(Full, Alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (Decoded.isNull())
+        throw EPictureError("out of memory for picture");
+    // Eight-bit components: the row stride in components is the row's bytes.
+    if (!png_image_finish_read(Image.Get(), nullptr, Decoded.bits(),
+                               static_cast<png_int_32>(Decoded.bytesPerLine()), nullptr))
+        throw EPictureError(std::string("cannot decode picture: ") + Image->message);
+    if (Alpha)
+        Decoded = Decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (Decoded.isNull())
         throw EPictureError("out of memory for picture");
     const QSize Drawn = DrawnSize(Full, Target, Fit);
@@ -516,12 +530,16 @@ QSize DrawnSize(QSize Picture, QSize Target, TFit Fit) {
 
 QImage DecodePicture(const std::string& FileName, const unsigned char* Data, std::size_t Size,
                      QSize Target, TFit Fit) {
-    const std::string Kind = Extension(FileName);
-    if (Kind == ".png")
+    switch (KindOf(Data, Size)) {
+    case TKind::Jpeg:
+        return DecodeJpegPicture(Data, Size, Target, Fit);
+    case TKind::Png:
         return DecodePngPicture(Data, Size, Target, Fit);
-    if (Kind != ".jpg" && Kind != ".jpeg")
-        throw EPictureError("not a picture of a known kind: " + FileName);
-    return DecodeJpegPicture(Data, Size, Target, Fit);
+    case TKind::Unknown:
+        break;
+    }
+    throw EPictureError((Size == 0 ? "empty picture file: " : "not a picture of a known kind: ") +
+                        FileName);
 }
 
 QImage LoadPicture(const std::string& FileName, QSize Target, TFit Fit) {
@@ -556,18 +574,25 @@ bool ReadJpegHeader(const unsigned char* Data, std::size_t Size, int* Width, int
 
 } // namespace
 
-QSize StoredPictureSize(const std::string& FileName, const unsigned char* Data, std::size_t Size) {
-    const std::string Kind = Extension(FileName);
-    if (Kind == ".jpg" || Kind == ".jpeg") {
+QSize StoredPictureSize(const std::string&, const unsigned char* Data, std::size_t Size) {
+    switch (KindOf(Data, Size)) {
+    case TKind::Jpeg: {
         int Width = 0, Height = 0;
-        if (Size > 0 && ReadJpegHeader(Data, Size, &Width, &Height))
+        if (ReadJpegHeader(Data, Size, &Width, &Height))
             return {Width, Height};
         return {};
     }
-    QByteArray Bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<qsizetype>(Size));
-    QBuffer Buffer(&Bytes);
-    return QImageReader(&Buffer).size();
+    case TKind::Png: {
+        TPngImage Image;
+        if (!png_image_begin_read_from_memory(Image.Get(), Data, Size) ||
+            Image->width > (1u << 30) || Image->height > (1u << 30))
+            return {};
+        return {static_cast<int>(Image->width), static_cast<int>(Image->height)};
+    }
+    case TKind::Unknown:
+        break;
+    }
+    return {};
 }
 
 long long PictureDecodeCount() {

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-// Pictures load by their file's extension: ".jpg"/".jpeg" in any case decode as JPEG, ".png"
-// as PNG; any other is "not a picture of a known kind". Every failure is an EPictureError for
-// that one load.
+// Pictures load by their first bytes, whatever the file is named: a JPEG's start of image marker
+// decodes as JPEG (libjpeg-turbo), a PNG's signature as PNG (libpng); anything else is "not a
+// picture of a known kind". Every failure is an EPictureError for that one load, and says nothing
+// on standard error.
 
 /// Largest picture file read, and largest picture (in pixels) decoded.
 constexpr std::size_t MaxPictureFileSize = 64u * 1024 * 1024;
@@ -30,11 +31,11 @@ std::string ResolveFileName(const std::string& FileName);
 /// Throws EPictureError.
 std::vector<unsigned char> ReadPictureFile(const std::string& FileName);
 
-/// Decodes a picture whose kind FileName's extension gives, at the smallest decoder scale that
-/// still covers Target, then scaled smoothly to Target as Fit says. Target is in device pixels.
-/// A JPEG comes out upright as its EXIF orientation says (turned, mirrored), and Target and Fit
-/// apply to it upright. Throws EPictureError for an unknown kind and for any corrupt, truncated
-/// or oversized data.
+/// Decodes a picture of a kind its first bytes give (FileName names it in errors), at the
+/// smallest decoder scale that still covers Target, then scaled smoothly to Target as Fit says.
+/// Target is in device pixels. A JPEG comes out upright as its EXIF orientation says (turned,
+/// mirrored), and Target and Fit apply to it upright. Throws EPictureError for an unknown kind and
+/// for any corrupt, truncated or oversized data.
 QImage DecodePicture(const std::string& FileName, const unsigned char* Data, std::size_t Size,
                      QSize Target, TFit Fit);
 
@@ -45,7 +46,7 @@ QImage DecodePicture(const std::string& FileName, const unsigned char* Data, std
 QSize DrawnSize(QSize Picture, QSize Target, TFit Fit);
 
 /// The size of a picture as stored, from its header alone (no EXIF turn); empty when the
-/// header cannot be read.
+/// header cannot be read. FileName is not read.
 QSize StoredPictureSize(const std::string& FileName, const unsigned char* Data, std::size_t Size);
 
 /// ReadPictureFile then DecodePicture.

@@ -140,7 +140,10 @@ constexpr std::uint64_t SeekReply = std::uint64_t{1} << 61;
 // Replies to stops carry this bit.
 constexpr std::uint64_t StopReply = std::uint64_t{1} << 60;
 
-constexpr std::uint64_t ReplyFlags = QueueReply | SeekReply | StopReply;
+// Replies to the volume's and the mute's changes carry this bit.
+constexpr std::uint64_t VolumeReply = std::uint64_t{1} << 59;
+
+constexpr std::uint64_t ReplyFlags = QueueReply | SeekReply | StopReply | VolumeReply;
 
 // Whatever the locale: mpv reads numbers as "C" writes them.
 std::string SecondsText(double Seconds) {
@@ -172,7 +175,8 @@ enum TObserved : std::uint64_t {
     obPause,
     obVolume,
     obVolumeMax,
-    obMute
+    obMute,
+    obAudioPts
 };
 
 } // namespace
@@ -274,6 +278,9 @@ void TMediaPlayer::Adopt(mpv_handle* Handle) {
     Api.ObserveProperty(FMpv, obVolume, "volume", MPV_FORMAT_DOUBLE);
     Api.ObserveProperty(FMpv, obVolumeMax, "volume-max", MPV_FORMAT_DOUBLE);
     Api.ObserveProperty(FMpv, obMute, "mute", MPV_FORMAT_FLAG);
+    // Known once the file's own sound is at the output (while paused too); never for a file
+    // that yields none. Whole seconds, told with the position's.
+    Api.ObserveProperty(FMpv, obAudioPts, "audio-pts", MPV_FORMAT_INT64);
     // Read now as well: a key before mpv's first change reports steps from mpv.conf's volume
     // and ceiling, not from the defaults.
     const auto Read = [this](const char* Name, int& Field) {
@@ -338,7 +345,10 @@ void TMediaPlayer::SetFileName(const std::string& FileName, double StartSeconds,
         FFollowing.reset();
         FStartSeconds = 0;
         FHasFile = true;
-        FSounding = true;
+        // The sound runs on into it, so its time runs from here; it sounds once its own sound
+        // is at the output.
+        FRunning = true;
+        FSounding = false;
         FLeadIn = false;
         FFileName = FileName;
         ++FGiven;
@@ -368,6 +378,7 @@ void TMediaPlayer::SetFileName(const std::string& FileName, double StartSeconds,
     FNext.clear();
     FPendingSeek.reset();
     FHasFile = true;
+    FRunning = false;
     FSounding = false;
     FFileName = FileName;
     FPositionSeconds = -1;
@@ -561,7 +572,7 @@ double TMediaPlayer::Position() const {
 double TMediaPlayer::EstimatedPosition() const {
     if (!FHasFile || FPositionSeconds < 0)
         return 0;
-    if (FPaused || !FSounding)
+    if (FPaused || !FRunning)
         return FBaseSeconds;
     const std::chrono::duration<double> Since = std::chrono::steady_clock::now() - FBaseTime;
     // mpv tells of every whole second: until it tells of the next, the song is short of it.
@@ -584,7 +595,10 @@ void TMediaPlayer::SetVolume(int Value) {
     if (!FMpv)
         return;
     FVolume = std::clamp(Value, 0, FVolumeMax);
-    SetProperty("volume", std::to_string(FVolume));
+    const std::string Text = std::to_string(FVolume);
+    const char* Args[] = {"set", "volume", Text.c_str(), nullptr};
+    Command(Args, VolumeReply);
+    ++FVolumeSets;
     emit Changed();
 }
 
@@ -592,7 +606,9 @@ void TMediaPlayer::SetMuted(bool Value) {
     if (!FMpv)
         return;
     FMuted = Value;
-    SetProperty("mute", Value ? "yes" : "no");
+    const char* Args[] = {"set", "mute", Value ? "yes" : "no", nullptr};
+    Command(Args, VolumeReply);
+    ++FVolumeSets;
     emit Changed();
 }
 
@@ -610,6 +626,7 @@ void TMediaPlayer::EndCurrent() {
     FLeadIn = false;
     FCurrentEntry = -1;
     FHasFile = false;
+    FRunning = false;
     FSounding = false;
     FNext.clear();
     FPositionSeconds = -1;
@@ -667,6 +684,10 @@ void TMediaPlayer::DrainEvents() {
                     QueueReplied(Entry);
                     break;
                 }
+                if (Reply == VolumeReply) {
+                    FVolumeSets = std::max(0, FVolumeSets - 1);
+                    break;
+                }
                 if (Reply == StopReply) {
                     --FResetsInFlight;
                     Reconcile();
@@ -690,7 +711,7 @@ void TMediaPlayer::DrainEvents() {
                     Changes = true;
                     ReportError();
                 } else if (FLoadedEntry == Entry) {
-                    FSounding = FStartedEntry == Entry;
+                    FRunning = FStartedEntry == Entry;
                     ChangeState(psPlaying);
                 }
                 Reconcile();
@@ -748,8 +769,8 @@ void TMediaPlayer::DrainEvents() {
                 break;
             case MPV_EVENT_PLAYBACK_RESTART:
                 FStartedEntry = FLoadedEntry;
-                if (!FSounding && FCurrentEntry >= 0 && FLoadedEntry == FCurrentEntry) {
-                    FSounding = true;
+                if (!FRunning && FCurrentEntry >= 0 && FLoadedEntry == FCurrentEntry) {
+                    FRunning = true;
                     // A file begun part-way lands between whole seconds: mpv is asked once
                     // where, so that a paused start does not read a second early.
                     SetPositionBase(FStartSeconds > 0 ? Position() : std::max(0, FPositionSeconds));
@@ -787,8 +808,10 @@ void TMediaPlayer::DrainEvents() {
                 case obPause:
                     NotePaused(HasValue && Number != 0);
                     break;
+                // While a change of the program's own is on its way, what mpv tells is older than
+                // what the program set.
                 case obVolume:
-                    if (HasValue)
+                    if (HasValue && FVolumeSets == 0)
                         FVolume = static_cast<int>(std::lround(Number));
                     break;
                 case obVolumeMax:
@@ -796,7 +819,15 @@ void TMediaPlayer::DrainEvents() {
                         FVolumeMax = static_cast<int>(std::lround(Number));
                     break;
                 case obMute:
-                    FMuted = HasValue && Number != 0;
+                    if (FVolumeSets == 0)
+                        FMuted = HasValue && Number != 0;
+                    break;
+                case obAudioPts:
+                    // Only after the current file's own start: a value told before it may be
+                    // the file it replaced or followed.
+                    if (HasValue && !FSounding && FCurrentEntry >= 0 &&
+                        FStartedEntry == FCurrentEntry)
+                        FSounding = true;
                     break;
                 default:
                     break;

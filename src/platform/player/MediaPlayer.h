@@ -71,7 +71,9 @@ public:
     /// Whether a file is current: loading, playing or paused.
     bool HasFile() const { return FHasFile; }
     bool Paused() const { return FPaused; }
-    /// Whether the current file's sound has begun (mpv has started its playback).
+    /// Whether the current file's own sound has reached the output (paused or not): never for
+    /// a file that holds no audio, which fails instead, and not for one still opening, nor one
+    /// that began from the queue while the sound of the file before it still plays out.
     bool Sounding() const { return FSounding; }
     /// Pauses or resumes the file playing; nothing without one.
     void SetPaused(bool Value);
@@ -179,8 +181,9 @@ private:
     bool FPaused = false;
     bool FMuted = false;
     bool FSeekPending = false;
-    bool FSounding = false;
-    bool FLeadIn = false; // the current file begins with the lead-in, which a seek would misplace
+    bool FRunning = false;  // mpv has started the current file: its position runs
+    bool FSounding = false; // and its own sound has reached the output
+    bool FLeadIn = false;   // the current file begins with the lead-in, which a seek would misplace
     int FState = psStopped;
     int FPositionSeconds = -1;
     double FDuration = 0;
@@ -188,6 +191,7 @@ private:
     int FVolume = 100;
     int FVolumeMax = 130; // mpv's own default, until it tells
     int FInFlight = 0;    // commands sent whose reply has not been drained yet
+    int FVolumeSets = 0;  // changes of the volume or the mute sent, not yet answered
     // One seek at a time: those asked for meanwhile add up here and go when it is answered.
     bool FSeekInFlight = false;
     std::optional<std::pair<bool, double>> FPendingSeek; // absolute?, target or offset

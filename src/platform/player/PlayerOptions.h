@@ -51,9 +51,16 @@ inline constexpr const char* PlayerSafetyOptions[][2] = {
 // begins after this much silence: a sound server that has mixed ahead when a stream starts or
 // restarts mixes its first block again, and what it passed on meanwhile (to a recording of its
 // output, to a network sink) lacks the song's first milliseconds, a click. mpv sets the filters
-// back as the file ends, so the songs that follow it run on unbroken. The delay counts time from
-// its own first sample, not the file's, so it is taken out before a seek in that file. One thread:
-// the filter graph would otherwise start one for each core at every file it delays.
+// back as the file ends, so the songs that follow it run on unbroken. The silence is the song's
+// own first 20 ms turned down to nothing, played before the song: made from the song, it comes
+// only with the song's first sound, so a file that holds no audio still yields none and mpv
+// tells it as one that cannot be played (a delay filter would give its silence even then). The
+// samples keep their format, so the song that follows needs no new output. A seek starts the
+// filters anew, which would put the silence (and its time) before the seek's target, so it is
+// taken out before a seek in that file. One thread: the filter graph would otherwise start one
+// for each core at every file.
 inline constexpr const char* PlayerLeadInLabel = "@lead-in";
 inline constexpr const char* PlayerLeadIn[2] = {
-    "af-append", "@lead-in:lavfi=[adelay=delays=20:all=1]:o=[threads=1]"};
+    "af-append", "@lead-in:lavfi=[asplit[song][copy];[copy]atrim=duration=0.02,"
+                 "afade=type=in:start_time=1000000000[silence];[silence][song]concat=v=0:a=1]"
+                 ":o=[threads=1]"};

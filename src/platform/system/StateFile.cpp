@@ -3,11 +3,15 @@
 #include "platform/system/Background.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -79,17 +83,42 @@ void MakeFolders(const std::string& Dir) {
     }
 }
 
-// Temporary files of writers that were killed: a live writer holds a lock on its own, and the
-// lock goes with the process.
-void RemoveStrays(const std::string& Dir, const std::string& Prefix) {
+// Temporary files are named ".NAME.HOST.PID-XXXXXX", so that every writer knows its own: the
+// other programs that keep the same file (another Tunla of the user, on this machine or another
+// one sharing the folder) never touch a temporary file of a writer that still runs.
+std::string HostName() {
+    char Name[256] = {};
+    if (::gethostname(Name, sizeof Name - 1) != 0 || !*Name)
+        return "localhost";
+    std::string Host = Name;
+    for (char& C : Host)
+        if (C == '/')
+            C = '_';
+    return Host;
+}
+
+// The temporary files left by writers of this machine that were killed, whose process has
+// gone; and those of the earlier name, ".NAME.XXXXXX", whose writer held a lock on its own.
+void RemoveStrays(const std::string& Dir, const std::string& Prefix, const std::string& Own) {
     const std::unique_ptr<DIR, int (*)(DIR*)> Folder(::opendir(Dir.c_str()), ::closedir);
     if (!Folder)
         return;
     while (const dirent* Entry = ::readdir(Folder.get())) {
         const std::string_view Name = Entry->d_name;
+        const std::string Path = Dir + "/" + std::string(Name);
+        if (Name.size() > Own.size() + 7 && Name.substr(0, Own.size()) == Own) {
+            // NAME.HOST.PID-XXXXXX: what lies between HOST. and the last seven is the PID.
+            const std::string_view Pid = Name.substr(Own.size(), Name.size() - Own.size() - 7);
+            if (Name[Name.size() - 7] != '-' || Pid.empty() ||
+                Pid.find_first_not_of("0123456789") != std::string_view::npos || Pid.size() > 9)
+                continue;
+            const pid_t Writer = static_cast<pid_t>(std::stol(std::string(Pid)));
+            if (Writer != ::getpid() && ::kill(Writer, 0) != 0 && errno == ESRCH)
+                ::unlink(Path.c_str());
+            continue;
+        }
         if (Name.size() != Prefix.size() + 6 || Name.substr(0, Prefix.size()) != Prefix)
             continue;
-        const std::string Path = Dir + "/" + std::string(Name);
         const TFile Stray(::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (Stray.Fd() >= 0 && ::flock(Stray.Fd(), LOCK_EX | LOCK_NB) == 0)
             ::unlink(Path.c_str());
@@ -106,6 +135,18 @@ std::string StateFilePath(const std::string& Name) {
     if (!Home || !*Home)
         return {};
     return std::string(Home) + "/.local/state/tunla/" + Name;
+}
+
+std::string RuntimeFolderPath() {
+    const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
+    return Runtime && *Runtime == '/' ? std::string(Runtime) + "/tunla" : std::string();
+}
+
+std::string RuntimeFolder() {
+    const std::string Folder = RuntimeFolderPath();
+    if (Folder.empty() || (::mkdir(Folder.c_str(), 0700) != 0 && errno != EEXIST))
+        return {};
+    return Folder;
 }
 
 std::optional<std::string> ReadStateFile(const std::string& Path, std::size_t MaxBytes) {
@@ -157,18 +198,14 @@ void WriteFileAtomically(const std::string& Path, std::string_view Contents) {
         "." + (Slash == std::string::npos ? Path : Path.substr(Slash + 1)) + ".";
     if (Slash != std::string::npos && Slash != 0)
         MakeFolders(Dir);
-    RemoveStrays(Dir, Prefix);
+    const std::string Own = Prefix + HostName() + ".";
+    RemoveStrays(Dir, Prefix, Own);
 
-    std::string Temporary = Dir + "/" + Prefix + "XXXXXX";
+    std::string Temporary = Dir + "/" + Own + std::to_string(::getpid()) + "-XXXXXX";
     TFile File(::mkostemp(Temporary.data(), O_CLOEXEC));
     if (File.Fd() < 0)
         Throw(Path);
     File.RemoveUnlessKept(Temporary);
-    // Held until the file is renamed or the process ends, so no other writer takes it for a
-    // stray.
-    while (::flock(File.Fd(), LOCK_EX) != 0)
-        if (errno != EINTR)
-            Throw(Path);
     WriteAll(File.Fd(), Contents, Path);
     Sync(File.Fd(), Path);
     if (::rename(Temporary.c_str(), Path.c_str()) != 0)
@@ -187,59 +224,94 @@ void WriteFileAtomically(const std::string& Path, std::string_view Contents) {
     Sync(DirFd, Dir);
 }
 
-TStateWriter::TStateWriter(std::string Path) : FPath(std::move(Path)), FThread([this] { Run(); }) {}
+struct TStateWriter::TShared {
+    const std::string Path;
+    // Guarded by Lock. Warned is the thread's own.
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::optional<std::string> Waiting;
+    bool Writing = false;
+    bool Stopping = false;
+    bool Ended = false;
+    bool Warned = false;
+};
+
+TStateWriter::TStateWriter(std::string Path)
+    : FShared(std::make_shared<TShared>(std::move(Path))),
+      FThread([Shared = FShared] { Run(Shared); }) {}
 
 TStateWriter::~TStateWriter() {
-    {
-        const std::lock_guard Lock(FLock);
-        FStopping = true;
-    }
-    FChanged.notify_all();
-    FThread.join();
+    std::unique_lock Lock(FShared->Lock);
+    FShared->Stopping = true;
+    FShared->Changed.notify_all();
+    const bool Ended =
+        !FStuck && FShared->Changed.wait_for(Lock, EndBound, [this] { return FShared->Ended; });
+    Lock.unlock();
+    if (Ended)
+        FThread.join();
+    else
+        FThread.detach();
+}
+
+const std::string& TStateWriter::Path() const {
+    return FShared->Path;
 }
 
 void TStateWriter::Write(std::string Contents) {
     {
-        const std::lock_guard Lock(FLock);
-        FWaiting = std::move(Contents);
+        const std::lock_guard Lock(FShared->Lock);
+        FShared->Waiting = std::move(Contents);
     }
-    FChanged.notify_all();
+    FShared->Changed.notify_all();
 }
 
 void TStateWriter::Flush() {
-    std::unique_lock Lock(FLock);
-    FChanged.wait(Lock, [this] { return !FWaiting && !FWriting; });
+    std::unique_lock Lock(FShared->Lock);
+    FShared->Changed.wait(Lock, [this] { return !FShared->Waiting && !FShared->Writing; });
 }
 
-void TStateWriter::Run() {
+bool TStateWriter::Flush(std::chrono::milliseconds Bound) {
+    std::unique_lock Lock(FShared->Lock);
+    if (FShared->Changed.wait_for(Lock, Bound,
+                                  [this] { return !FShared->Waiting && !FShared->Writing; }))
+        return true;
+    FStuck = true;
+    return false;
+}
+
+void TStateWriter::Run(const std::shared_ptr<TShared>& Shared) {
     Background::NameThread("tunla-state");
-    std::unique_lock Lock(FLock);
+    std::unique_lock Lock(Shared->Lock);
     while (true) {
-        FChanged.wait(Lock, [this] { return FWaiting || FStopping; });
-        if (!FWaiting)
+        Shared->Changed.wait(Lock, [&] { return Shared->Waiting || Shared->Stopping; });
+        if (!Shared->Waiting) {
+            Shared->Ended = true;
+            Shared->Changed.notify_all();
             return;
-        const std::string Contents = std::move(*FWaiting);
-        FWaiting.reset();
-        FWriting = true;
+        }
+        const std::string Contents = std::move(*Shared->Waiting);
+        Shared->Waiting.reset();
+        Shared->Writing = true;
         Lock.unlock();
 
         std::string Failure;
         try {
-            WriteFileAtomically(FPath, Contents);
+            WriteFileAtomically(Shared->Path, Contents);
         } catch (const std::system_error& Error) {
             Failure = Error.code().message();
         } catch (const std::exception& Error) {
             Failure = Error.what();
         }
         if (Failure.empty()) {
-            FWarned = false;
-        } else if (!FWarned) {
-            FWarned = true;
-            std::cerr << "tunla: cannot write the state file " + FPath + ": " + Failure + "\n";
+            Shared->Warned = false;
+        } else if (!Shared->Warned) {
+            Shared->Warned = true;
+            std::cerr << "tunla: cannot write the state file " + Shared->Path + ": " + Failure +
+                             "\n";
         }
 
         Lock.lock();
-        FWriting = false;
-        FChanged.notify_all();
+        Shared->Writing = false;
+        Shared->Changed.notify_all();
     }
 }

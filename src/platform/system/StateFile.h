@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,6 +14,12 @@
 /// ~/.local/state/tunla/Name (a relative XDG_STATE_HOME is ignored, as the XDG rules say);
 /// empty when there is no home folder to put it in.
 std::string StateFilePath(const std::string& Name);
+
+/// The program's folder for the files of one run, $XDG_RUNTIME_DIR/tunla; empty without an
+/// absolute XDG_RUNTIME_DIR. Touches no disk.
+std::string RuntimeFolderPath();
+/// The same, made for the user alone where missing; empty when it cannot be made.
+std::string RuntimeFolder();
 
 /// The whole file, or nothing when it does not exist. Throws std::system_error naming the path
 /// when it cannot be read, is not a regular file, or holds more than MaxBytes.
@@ -26,30 +34,33 @@ void WriteFileAtomically(const std::string& Path, std::string_view Contents);
 /// Writes a state file on a thread of its own, so that a slow disk never holds the caller:
 /// Write hands over the newest contents and returns at once; contents handed over while a write
 /// runs replace each other, and only the last is written. A write that fails is said once on
-/// standard error (naming the file) until one succeeds again; the program goes on.
+/// standard error (naming the file) until one succeeds again; the program goes on. A write held
+/// by a file server that does not answer holds the thread alone: the writer is let go without it.
 class TStateWriter {
 public:
+    /// How long the end waits for what is still to be written.
+    static constexpr std::chrono::milliseconds EndBound{500};
+
     explicit TStateWriter(std::string Path);
-    /// Writes what is still waiting, then ends the thread.
+    /// Writes what is still waiting, then ends the thread; a thread whose write has not ended
+    /// within EndBound (or that a Flush already found stuck) is left to it.
     ~TStateWriter();
     TStateWriter(const TStateWriter&) = delete;
     TStateWriter& operator=(const TStateWriter&) = delete;
 
-    const std::string& Path() const { return FPath; }
+    const std::string& Path() const;
     void Write(std::string Contents);
     /// Waits until everything handed over has been written (or has failed).
     void Flush();
+    /// The same for at most Bound; false when a write has not ended by then, which may never end.
+    bool Flush(std::chrono::milliseconds Bound);
 
 private:
-    void Run();
+    // Shared with the thread, which may outlive the writer.
+    struct TShared;
+    static void Run(const std::shared_ptr<TShared>& Shared);
 
-    // FPath is set once; the rest is guarded by FLock.
-    const std::string FPath;
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    std::optional<std::string> FWaiting;
-    bool FWriting = false;
-    bool FStopping = false;
-    bool FWarned = false; // owned by the writer thread
+    std::shared_ptr<TShared> FShared;
+    bool FStuck = false;
     std::thread FThread;
 };

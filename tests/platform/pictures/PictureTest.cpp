@@ -110,6 +110,21 @@ TEST(Picture, PngDecodesWithTheLimitsOfAJpeg) {
     } catch (const EPictureError& Error) {
         EXPECT_NE(std::string(Error.what()).find("too large"), std::string::npos) << Error.what();
     }
+    // Every kind of PNG comes out in the picture's colours: a palette, grey, 16 bits a channel.
+    for (const QImage::Format Format :
+         {QImage::Format_Indexed8, QImage::Format_Grayscale8, QImage::Format_RGBA64}) {
+        SCOPED_TRACE(Format);
+        QImage Kind = QImage(16, 16, QImage::Format_RGB32);
+        Kind.fill(QColor::fromRgba(Blue));
+        Kind = Kind.convertToFormat(Format);
+        QByteArray Data;
+        QBuffer Buffer(&Data);
+        Buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Kind.save(&Buffer, "PNG"));
+        const QRgb Expected = Kind.pixel(8, 8);
+        ExpectNear(Decode(Data.toStdString(), {}, TFit::None, "cover.png").pixel(8, 8), Expected,
+                   "kind");
+    }
     // Within the bound, though larger than Qt's own ceiling: as a JPEG of that size would.
     EXPECT_EQ(Decode(PngBytes(6000, 6000), {150, 150}, TFit::Stretch, "cover.png").size(),
               QSize(150, 150));
@@ -193,14 +208,14 @@ TEST(Picture, BadFilesFailFast) {
          }},
         {"empty", [](const TTempDir& D, const std::string&,
                      const std::string&) { return D.WriteFile("empty/Folder.jpg"); }},
-        {"png named jpg", [](const TTempDir& D, const std::string&,
-                             const std::string& P) { return D.WriteFile("png/Folder.jpg", P); }},
         {"truncated png",
          [](const TTempDir& D, const std::string&, const std::string& P) {
              return D.WriteFile("cutpng/cover.png", P.substr(0, P.size() / 2));
          }},
-        {"jpeg named png", [](const TTempDir& D, const std::string& J,
-                              const std::string&) { return D.WriteFile("misnamed/cover.png", J); }},
+        {"a gif named jpg",
+         [](const TTempDir& D, const std::string&, const std::string&) {
+             return D.WriteFile("gif/Folder.jpg", "GIF89a\x01\x00\x01\x00\x00\x00\x00;");
+         }},
         {"huge frame",
          [](const TTempDir& D, const std::string& J, const std::string&) {
              return D.WriteFile("huge/Folder.jpg", WithFrameSize(J, 65000, 65000));
@@ -241,13 +256,41 @@ TEST(Picture, BadFilesFailFast) {
     }
 }
 
-TEST(Picture, KindComesFromTheExtensionInAnyCase) {
-    const std::string Jpeg = JpegBytes(16, 16, Blue);
-    for (const char* Name : {"a/Folder.jpg", "a/FOLDER.JPG", "a/b.Jpeg", "x.y/cover.JPEG"}) {
-        EXPECT_EQ(Decode(Jpeg, {}, TFit::None, Name).size(), QSize(16, 16)) << Name;
+// The decoder is chosen by the bytes, whatever the name says: a PNG saved as cover.jpg is a PNG.
+TEST(Picture, KindComesFromTheBytesWhateverTheName) {
+    const std::string Jpeg = JpegBytes(16, 16, Blue), Png = PngBytes(16, 16);
+    for (const char* Name :
+         {"a/Folder.jpg", "a/cover.png", "a/Folder.jpg.bak", "Folder", "x.gif"}) {
+        SCOPED_TRACE(Name);
+        ExpectNear(Decode(Jpeg, {}, TFit::None, Name).pixel(8, 8), Blue, "jpeg");
+        ExpectNear(Decode(Png, {}, TFit::None, Name).pixel(8, 8), Blue, "png");
+        const auto Data = reinterpret_cast<const unsigned char*>(Png.data());
+        EXPECT_EQ(StoredPictureSize(Name, Data, Png.size()), QSize(16, 16));
     }
-    for (const char* Name : {"a/Folder.jpg.bak", "a.jpg/Folder", "Folder", "cover.jp"})
-        EXPECT_THROW(Decode(Jpeg, {}, TFit::None, Name), EPictureError) << Name;
+    for (const std::string& Other :
+         {std::string("GIF89a\x10\x00\x10\x00", 10), std::string("BM\x36\x03\x00\x00"),
+          std::string("\x89PNG"), std::string("\xff"), std::string()})
+        EXPECT_THROW(Decode(Other, {}, TFit::None, "cover.png"), EPictureError);
+}
+
+// A picture that cannot be decoded says nothing on standard error: libpng's messages stay in.
+TEST(Picture, DamagedPngIsQuiet) {
+    const std::string Png = PngBytes(64, 64);
+    std::string BadCrc = Png;
+    BadCrc[30] = static_cast<char>(BadCrc[30] ^ 0xff);
+    std::string BadData = Png;
+    BadData[BadData.size() - 20] = static_cast<char>(BadData[BadData.size() - 20] ^ 0x55);
+    for (const std::string& Bytes : {Png.substr(0, Png.size() / 2), BadCrc, BadData,
+                                     PngWithSize(Png, 64, 65), Png.substr(0, 20)}) {
+        testing::internal::CaptureStderr();
+        try {
+            Decode(Bytes, {150, 150}, TFit::Stretch, "cover.png");
+        } catch (const EPictureError&) {
+        }
+        const auto Data = reinterpret_cast<const unsigned char*>(Bytes.data());
+        (void)StoredPictureSize("cover.png", Data, Bytes.size());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
 }
 
 TEST(Picture, ResolveFileNameFindsTheNameInAnyCase) {

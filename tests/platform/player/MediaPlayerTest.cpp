@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "platform/base/Exceptions.h"
+#include "platform/player/PlayerOptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,8 +144,8 @@ TEST_F(MediaPlayerTest, ReplacingWhilePlayingReportsOnlyTheNewFilesEnd) {
     EXPECT_EQ(Changes, StartAndEnd);
 }
 
-// A file sounds once mpv plays it: not while it opens after the file it replaced, and at once
-// when it began from the queue.
+// A file sounds once its own sound is at the output: not while it opens after the file it
+// replaced, nor at once when it begins from the queue, while the one before it plays out.
 TEST_F(MediaPlayerTest, SoundingBelongsToTheCurrentFile) {
     NewPlayer().SetFileName(Songs->Long);
     EXPECT_FALSE(Player->Sounding());
@@ -160,8 +161,11 @@ TEST_F(MediaPlayerTest, SoundingBelongsToTheCurrentFile) {
             return;
         EXPECT_FALSE(Player->Sounding());
         Player->SetFileName(Songs->Mp3);
-        EXPECT_TRUE(Player->Sounding());
+        EXPECT_FALSE(Player->Sounding());
     };
+    ASSERT_TRUE(WaitForChanges(3, 8000));
+    EXPECT_TRUE(WaitFor([&] { return Player->Sounding(); }));
+    EXPECT_EQ(Player->FileName(), Songs->Mp3);
     ASSERT_TRUE(WaitForChanges(4, 8000));
     EXPECT_EQ(Player->LoadCount(), 3u);
     EXPECT_FALSE(Player->Sounding());
@@ -598,6 +602,61 @@ TEST_F(MediaPlayerTest, BrokenFileIsReportedAsAFailureNotAnEnd) {
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
+// A file that opens but holds no audio cannot be played, however it comes: loaded while nothing
+// sounds (with the lead-in of silence), replacing a file that sounds, or following one from the
+// queue. It never sounds and ends as a failure. A real song of a few milliseconds plays.
+TEST_F(MediaPlayerTest, FileThatHoldsNoAudioCannotBePlayed) {
+    const TTempDir Dir;
+    const std::string Silent[] = {MakeSilentSong(Dir.At("info.flac")),
+                                  MakeSilentSong(Dir.At("empty.m4a")),
+                                  MakeSilentSong(Dir.At("header.mp3"))};
+    const std::string Tiny = MakeSong(Dir.At("tiny.flac"), 0.005);
+    enum TWay { FromSilence, Replacing, Following };
+    for (const TWay Way : {FromSilence, Replacing, Following}) {
+        for (const std::string& File : {Silent[0], Silent[1], Silent[2], Tiny}) {
+            SCOPED_TRACE(testing::Message() << File << " way " << Way);
+            NewPlayer();
+            bool Sounded = false;
+            QObject::connect(Player.get(), &TMediaPlayer::Changed, [&] {
+                Sounded = Sounded || (Player->Sounding() && Player->FileName() == File);
+            });
+            if (Way == FromSilence) {
+                Player->SetFileName(File);
+            } else if (Way == Replacing) {
+                Player->SetFileName(Songs->Long);
+                ASSERT_TRUE(WaitFor([&] { return Player->Sounding(); }));
+                Player->SetFileName(File);
+            } else {
+                AfterChange = [&](int, int NewState) {
+                    if (NewState == TMediaPlayer::psStopped && Changes.size() == 2)
+                        Player->SetFileName(File);
+                };
+                Player->SetFileName(Songs->Short);
+                Player->SetNextFileName(File);
+            }
+            if (File == Tiny) {
+                EXPECT_TRUE(WaitFor([&] {
+                    return !Changes.empty() && Changes.back() == std::pair(2, 0) &&
+                           Player->FileName() == File;
+                }));
+                EXPECT_TRUE(Failures.empty());
+            } else {
+                EXPECT_TRUE(WaitFor([&] { return !Failures.empty(); }));
+                EXPECT_EQ(Failures, std::vector<std::string>{File});
+                EXPECT_FALSE(Sounded);
+                EXPECT_FALSE(Player->HasFile());
+                // Its end is no end of a song.
+                EXPECT_EQ(std::count(Changes.begin(), Changes.end(), std::pair(2, 0)),
+                          Way == Following ? 1 : 0);
+            }
+            AfterChange = nullptr;
+            Changes.clear();
+            Failures.clear();
+        }
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 TEST_F(MediaPlayerTest, NamesPlayAsLocalFilesWhateverTheyLookLike) {
     struct TCase {
         std::string Name; // made below the temporary folder
@@ -637,7 +696,7 @@ TEST_F(MediaPlayerTest, OnlyASongStartingFromSilenceHasTheLeadIn) {
             if (Set == Own)
                 return false;
             EXPECT_EQ(Set.substr(0, Own.size()), Own);
-            EXPECT_NE(Set.find("adelay", Own.size()), std::string::npos) << Set;
+            EXPECT_NE(Set.find(PlayerLeadInLabel, Own.size()), std::string::npos) << Set;
             return true;
         };
         AfterChange = [this](int, int NewState) {
@@ -649,7 +708,7 @@ TEST_F(MediaPlayerTest, OnlyASongStartingFromSilenceHasTheLeadIn) {
         EXPECT_TRUE(HasLeadIn(FiltersOf(Songs->Short)));
         ASSERT_TRUE(WaitForChanges(3));
         EXPECT_FALSE(HasLeadIn(FiltersOf(Songs->Long))) << "following";
-        ASSERT_TRUE(Player->Sounding());
+        ASSERT_TRUE(WaitFor([&] { return Player->Sounding(); }));
         Player->SetFileName(Songs->Mp3);
         EXPECT_FALSE(HasLeadIn(FiltersOf(Songs->Mp3))) << "replacing one that sounds";
         Player->Stop();

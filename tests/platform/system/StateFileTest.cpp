@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "uResumeState.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -147,6 +148,33 @@ TEST(StateFileWrite, SurvivesBeingKilledAtAnyMoment) {
     }
 }
 
+// Two programs keeping one state file: neither ever takes the other's temporary file for one
+// left behind, so every write of both lands.
+TEST(StateFileWrite, TwoProgramsWritingOneFileLoseNoWrite) {
+    TTempDir Dir;
+    const std::string Path = Dir.At("tunla/resume");
+    constexpr int Writes = 2000;
+    const auto WriteMany = [&](const std::string& Text) {
+        for (int I = 0; I < Writes; ++I)
+            WriteFileAtomically(Path, Text);
+    };
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        try {
+            WriteMany("child");
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    EXPECT_NO_THROW(WriteMany("parent"));
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "the other program lost a write";
+    EXPECT_EQ(Others(Dir.At("tunla"), "resume"), std::vector<std::string>());
+}
+
 TEST(StateWriter, WritesTheLastOfManyAndWhatWaitsAtTheEnd) {
     TTempDir Dir;
     const std::string Path = Dir.At("tunla/resume");
@@ -191,4 +219,25 @@ TEST(StateWriter, WarnsOnceUntilAWriteSucceedsAndGoesOn) {
               "tunla: cannot write the state file " + Path + ": Not a directory\n" +
                   "tunla: cannot write the state file " + Path + ": Is a directory\n");
     EXPECT_EQ(Others(Dir.At("state/tunla"), "resume"), std::vector<std::string>());
+}
+
+// A state folder on a file server that stops answering holds the write, never the writer: a
+// bounded wait says so, and the end goes on without the thread. Once the server answers, the
+// write it held lands.
+TEST(StateWriter, AShareThatHangsHoldsTheWriteButNeverTheEnd) {
+    TTempDir Source;
+    TSlowShare Share(Source.Path());
+    if (!Share.Mounted())
+        GTEST_SKIP() << Share.SkipReason();
+    const std::string Path = Share.Path() + "/tunla/resume";
+    {
+        TStateWriter Writer(Path);
+        Writer.Write("a");
+        ASSERT_TRUE(Writer.Flush(std::chrono::seconds(20)));
+        Share.Control("hang");
+        Writer.Write("b");
+        EXPECT_FALSE(Writer.Flush(std::chrono::milliseconds(200)));
+    }
+    Share.Control("0");
+    EXPECT_TRUE(WaitFor([&] { return Read(Path) == "b"; }, 20000));
 }

@@ -153,7 +153,7 @@ TEST_F(ImageTest, PictureThatCannotBeLoadedShowsNothing) {
     const std::string Cases[] = {
         Dir.WriteFile("cut/Folder.jpg", Bytes.substr(0, Bytes.size() / 2)),
         Dir.At("none/Folder.jpg"),
-        Dir.WriteFile("png/Folder.png", Bytes),
+        Dir.WriteFile("noise/Folder.png", std::string(2000, 'x')),
         Dir.WriteFile("empty/Folder.jpg"),
     };
     Image->SetStretch(true);
