@@ -2,7 +2,9 @@
 # The gap heard between the songs of an album, in real time: a private PulseAudio server with a
 # null sink, its monitor recorded while the real program plays an album of five songs cut from
 # one sine (driven by keys under Xvfb), and again while a bare libmpv plays the same files as one
-# playlist. MP3 (LAME header, so the decoder trims its delay and padding), WMA and FLAC albums.
+# playlist. MP3 (LAME header, so the decoder trims its delay and padding), WMA and FLAC albums;
+# and the same MP3 songs as two albums, the program going on from one into the next
+# (AfterAlbum NextAlbum), the break at the boundary between them.
 #
 #   bash bench/heard-gap.sh BUILD_DIR
 #
@@ -17,7 +19,7 @@ source "$Here/../tests/e2e/lib.bash" "$Build/tunla"
 for Tool in pulseaudio parec pactl ffmpeg Xvfb xdotool; do
     command -v "$Tool" >/dev/null || fail "$Tool is missing (scripts/deps installs it)"
 done
-for Program in tunla tunla-bench-playlist tunla-bench-heard-gap; do
+for Program in tunla tunla-bench-playlist tunla-bench-heard-gap tunla-bench-heard-levels; do
     [[ -x $Build/$Program ]] || fail "$Build/$Program is missing: build first"
 done
 
@@ -36,6 +38,12 @@ for Ext in mp3 wma flac; do
     play_program $Ext
     Figure[tunla-$Ext]=$(analyse "Tunla, $Ext" "$E2E_TMP/tunla-$Ext.raw") || fail "no figure"
 done
+# Three songs, then two: the boundary between the albums is the third.
+play_two_albums 3
+Figure[albums-tunla]=$(analyse "Tunla, two albums" "$E2E_TMP/tunla-albums.raw" boundary 3) ||
+    fail "no figure"
+Figure[albums-mpv]=$(analyse "mpv playlist, two albums" "$E2E_TMP/mpv-albums.raw" boundary 3) ||
+    fail "no figure"
 # Each program's first song is the first it plays, from a stream its audio output opens anew.
 Figure[start-mpv]=$(analyse "mpv playlist" "$E2E_TMP/mpv-mp3.raw" start)
 Figure[start-tunla]=$(analyse "Tunla" "$E2E_TMP/tunla-mp3.raw" start)
@@ -49,5 +57,7 @@ echo "song-gap-heard-wma-ms: ${Figure[tunla-wma]}"
 echo "song-gap-heard-wma-mpv-playlist-ms: ${Figure[mpv-wma]}"
 echo "song-gap-heard-flac-ms: ${Figure[tunla-flac]}"
 echo "song-gap-heard-flac-mpv-playlist-ms: ${Figure[mpv-flac]}"
+echo "album-boundary-gap-heard-ms: ${Figure[albums-tunla]}"
+echo "album-boundary-gap-heard-mpv-playlist-ms: ${Figure[albums-mpv]}"
 echo "first-song-heard-ms-lost: ${Figure[start-tunla]}"
 echo "first-song-heard-mpv-playlist-ms-lost: ${Figure[start-mpv]}"

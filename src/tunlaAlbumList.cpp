@@ -167,8 +167,8 @@ void TfrmAlbumList::FormDestroy(QObject*) {
 
 void TfrmAlbumList::SetArtist(TArtistItem* Artist) {
     // Nothing may point at the artist's albums when the rescan destroys them.
-    if (frmPlayAlbum && frmPlayAlbum->FAlbum && frmPlayAlbum->FAlbum->FArtist == Artist)
-        frmPlayAlbum->Unbind();
+    if (frmPlayAlbum)
+        frmPlayAlbum->LetGoOf(Artist);
     ClearCovers();
     FSelectedIndex = -1;
     FArtist = Artist;
@@ -201,6 +201,28 @@ void TfrmAlbumList::Unbind() {
     ClearCovers();
     FSelectedIndex = -1;
     FArtist = nullptr;
+}
+
+void TfrmAlbumList::ShowAlbum(TAlbumItem* Album) {
+    TArtistItem* Artist = Album->FArtist;
+    if (Artist != FArtist || Waiting()) {
+        AbandonRead();
+        ClearCovers();
+        FSelectedIndex = -1;
+        FArtist = Artist;
+        lArtistName->setText(DisplayName(FArtist->FName));
+        lAlbumName->clear();
+        FillCovers();
+    }
+    for (int I = 0; I < CoverCount(); ++I) {
+        if (FArtist->GetItem(I) != Album)
+            continue;
+        ShowPage(I / CoversPerPage);
+        SelectCover(I);
+        // The screen lies beneath another: its focus goes to the tile once it is on top again.
+        SetActiveControl(Cover(I));
+        return;
+    }
 }
 
 void TfrmAlbumList::FillCovers() {

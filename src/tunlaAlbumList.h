@@ -68,6 +68,10 @@ public:
     /// Hides the screen if it shows, and drops its tiles and artist (and the listing awaited),
     /// before a rescan of the library destroys the albums they point at.
     void Unbind();
+    /// Shows Album's tile, selected, on its page: the album that plays above, one that followed
+    /// the album opened here. An album of another artist binds that artist as the library
+    /// lists it now, without reading its folder again.
+    void ShowAlbum(TAlbumItem* Album);
     /// Takes the artist's albums as listed; their tiles are made as their pages come near.
     void FillCovers();
     /// Lays out one page (clamped to the pages there are) and selects its first tile.

@@ -43,6 +43,14 @@ void TfrmArtistList::SelectIndex(int Index) {
         lbArtistList->SetItemIndex(Index);
 }
 
+void TfrmArtistList::ShowArtist(const TArtistItem* Artist) {
+    for (int I = 0; I < lbArtistList->Count(); ++I)
+        if (lbArtistList->Objects(I) == Artist) {
+            SelectIndex(I);
+            return;
+        }
+}
+
 TArtistItem* TfrmArtistList::GetSelectedArtist() const {
     const int Index = lbArtistList->ItemIndex();
     return Index < 0 ? nullptr : static_cast<TArtistItem*>(lbArtistList->Objects(Index));

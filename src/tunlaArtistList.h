@@ -18,6 +18,8 @@ public:
     /// The lines of the library's artists, as last listed.
     void FillList();
     void SelectIndex(int Index);
+    /// Highlights the line of Artist, where it has one.
+    void ShowArtist(const TArtistItem* Artist);
     /// The artist of the highlighted line; null when no line is highlighted.
     TArtistItem* GetSelectedArtist() const;
     /// Enter opens the highlighted artist on the album grid.

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <utility>
 
 TfrmTunlaMainForm* frmTunlaMainForm = nullptr;
@@ -128,19 +129,26 @@ std::vector<std::string> SplitList(const TRegistry& Registry, const std::string&
     }
 }
 
+// A text value, if it is set; one of another type is said with the default it leaves.
+std::optional<std::string> ReadText(const TRegistry& Registry, const std::string& Name,
+                                    const std::string& Default) {
+    if (!Registry.ValueExists(Name))
+        return std::nullopt;
+    try {
+        return Registry.ReadString(Name);
+    } catch (const std::exception&) {
+        WarnDefault(Registry, Name, "is not text", Default);
+        return std::nullopt;
+    }
+}
+
 // A value set wrong is said on standard error and leaves its default: the box is MusicRoot's.
 void ReadList(const TRegistry& Registry, const std::string& Name, bool Extensions,
               std::vector<std::string>& List) {
-    if (!Registry.ValueExists(Name))
+    const std::optional<std::string> Text = ReadText(Registry, Name, Joined(List));
+    if (!Text)
         return;
-    std::string Text;
-    try {
-        Text = Registry.ReadString(Name);
-    } catch (const std::exception&) {
-        WarnDefault(Registry, Name, "is not text", Joined(List));
-        return;
-    }
-    std::vector<std::string> Read = SplitList(Registry, Name, Text, Extensions);
+    std::vector<std::string> Read = SplitList(Registry, Name, *Text, Extensions);
     if (Read.empty())
         WarnDefault(Registry, Name, "lists nothing", Joined(List));
     else
@@ -168,6 +176,30 @@ void ReadSeconds(const TRegistry& Registry, const std::string& Name, int& Second
     }
 }
 
+// A text value that names one of a few choices; any other is said and leaves the default.
+template <class T, class F>
+void ReadChoice(const TRegistry& Registry, const std::string& Name, F Parse, const char* Problem,
+                const char* Default, T& Value) {
+    const std::optional<std::string> Text = ReadText(Registry, Name, Default);
+    if (!Text)
+        return;
+    if (const auto Read = Parse(*Text))
+        Value = *Read;
+    else
+        WarnDefault(Registry, Name, Problem, Default);
+}
+
+TPlaySettings ReadPlaySettings(const TRegistry& Registry) {
+    TPlaySettings Settings;
+    ReadChoice(Registry, "AfterAlbum", ParseAfterAlbum, "is none of Stop, NextAlbum, RandomAlbum",
+               "Stop", Settings.AfterAlbum);
+    ReadChoice(Registry, "ReplayGain", ParseReplayGain, "is none of Off, Track, Album, Auto", "Off",
+               Settings.ReplayGain);
+    ReadChoice(Registry, "ReplayGainPreamp", ParsePreamp,
+               "is not a number of decibels from -150 to 150", "0", Settings.Preamp);
+    return Settings;
+}
+
 TLibrarySettings ReadLibrarySettings(const TRegistry& Registry) {
     TLibrarySettings Settings;
     ReadList(Registry, "SongTypes", true, Settings.SongTypes);
@@ -188,6 +220,7 @@ void TfrmTunlaMainForm::FormCreate(QObject*) {
         FLibrary = std::make_unique<TMusicLibrary>(ReadMusicRoot(Registry, Error),
                                                    ReadLibrarySettings(Registry));
         ReadSeconds(Registry, "ScreenSaverSeconds", SaverSeconds);
+        FPlayback->SetPlaySettings(ReadPlaySettings(Registry));
     } else
         FLibrary = std::make_unique<TMusicLibrary>(".");
     FSaver->SetTimeout(SaverSeconds);
@@ -257,6 +290,10 @@ bool TfrmTunlaMainForm::PlayPrevious() {
 void TfrmTunlaMainForm::QueueFollowing() {
     if (frmPlayAlbum)
         frmPlayAlbum->QueueFollowing();
+}
+
+bool TfrmTunlaMainForm::NextPlays() {
+    return frmPlayAlbum && frmPlayAlbum->NextPlays();
 }
 
 bool TfrmTunlaMainForm::Resume(const TResumeState& State) {

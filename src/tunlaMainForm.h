@@ -55,6 +55,7 @@ private:
     bool SongFailed(const std::string& FileName) override;
     bool PlayPrevious() override;
     void QueueFollowing() override;
+    bool NextPlays() override;
     bool Resume(const TResumeState& State) override;
 
     /// Every screen, this one first; a screen not made yet is null.

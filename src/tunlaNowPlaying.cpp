@@ -5,6 +5,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegion>
 #include <QStringList>
 #include <utility>
@@ -37,7 +38,7 @@ QString PlayTimeText(int Position, int Duration) {
 bool SameButPosition(const TNowPlaying& A, const TNowPlaying& B) {
     return A.Active == B.Active && A.Paused == B.Paused && A.Resumable == B.Resumable &&
            A.Duration == B.Duration && A.Artist == B.Artist && A.Title == B.Title &&
-           A.Shuffle == B.Shuffle && A.Repeat == B.Repeat;
+           A.Shuffle == B.Shuffle && A.Repeat == B.Repeat && A.Next == B.Next && A.Sleep == B.Sleep;
 }
 
 void Unreachable(QWidget* Strip) {
@@ -109,15 +110,80 @@ bool IsPlayModeNote(const QString& Note) {
     return false;
 }
 
+// -- What follows, the sleep mark -------------------------------------------------------------
+
+TNextLine::TNextLine(QWidget* Parent, int PixelSize) : QWidget(Parent) {
+    Unreachable(this);
+    setFont(ScreenFont(PixelSize));
+    hide();
+}
+
+void TNextLine::SetText(const QString& Text) {
+    if (Text != FText) {
+        FText = Text;
+        update();
+    }
+    setVisible(!FText.isEmpty());
+}
+
+int TNextLine::TextWidth() const {
+    return fontMetrics().horizontalAdvance(FText);
+}
+
+void TNextLine::paintEvent(QPaintEvent*) {
+    QPainter Painter(this);
+    Painter.setPen(ModesColor);
+    Painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     ElideAtWord(FText, fontMetrics(), width()));
+}
+
+TSleepMark::TSleepMark(QWidget* Parent) : QWidget(Parent) {
+    Unreachable(this);
+    setFont(ScreenFont(15));
+    hide();
+}
+
+void TSleepMark::SetMark(const QString& Mark) {
+    if (Mark != FMark) {
+        FMark = Mark;
+        update();
+    }
+    setVisible(!FMark.isEmpty());
+}
+
+QSize TSleepMark::sizeHint() const {
+    const QFontMetrics Metrics = fontMetrics();
+    return {Metrics.height() + 4 + Metrics.horizontalAdvance(FMark), Metrics.height()};
+}
+
+void TSleepMark::paintEvent(QPaintEvent*) {
+    QPainter Painter(this);
+    Painter.setRenderHint(QPainter::Antialiasing);
+    const int Side = fontMetrics().height() - 4;
+    const QRectF Moon(1, (height() - Side) / 2.0, Side, Side);
+    // A crescent: the moon less a disc a little to its right.
+    QPainterPath Crescent;
+    Crescent.addEllipse(Moon);
+    QPainterPath Shadow;
+    Shadow.addEllipse(Moon.translated(Side * 0.35, -Side * 0.15));
+    Painter.fillPath(Crescent.subtracted(Shadow), ModesColor);
+    Painter.setPen(ModesColor);
+    Painter.drawText(rect().adjusted(Side + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, FMark);
+}
+
 // -- The strip and the time ------------------------------------------------------------------
 
-TNowPlayingBar::TNowPlayingBar(QWidget* Parent, TKind Kind) : QWidget(Parent), FKind(Kind) {
+TNowPlayingBar::TNowPlayingBar(QWidget* Parent, TKind Kind)
+    : QWidget(Parent), FKind(Kind), FSleepMark(new TSleepMark(this)) {
     Unreachable(this);
     setFont(ScreenFont(18));
+    if (FKind == nbSong)
+        FNextLine = new TNextLine(this, 16);
     FNoteTime.setSingleShot(true);
     FNoteTime.setInterval(NoteMs);
     connect(&FNoteTime, &QTimer::timeout, this, [this] {
         FModeNote.clear();
+        PlacePieces();
         update();
     });
     hide();
@@ -126,7 +192,40 @@ TNowPlayingBar::TNowPlayingBar(QWidget* Parent, TKind Kind) : QWidget(Parent), F
 void TNowPlayingBar::ShowModeNote(const QString& Note) {
     FModeNote = Note;
     FNoteTime.start();
+    PlacePieces();
     update();
+}
+
+int TNowPlayingBar::MarkRoom() const {
+    return FNow.Sleep.isEmpty() ? 0 : FSleepMark->sizeHint().width() + 12;
+}
+
+void TNowPlayingBar::PlacePieces() {
+    FSleepMark->SetMark(FNow.Sleep);
+    if (!FNow.Sleep.isEmpty()) {
+        const QSize Size = FSleepMark->sizeHint();
+        const QRect Line = TextArea();
+        FSleepMark->setGeometry(width() - (FKind == nbTime ? 0 : 10) - Size.width(),
+                                Line.top() + (Line.height() - Size.height()) / 2, Size.width(),
+                                Size.height());
+    }
+    if (!FNextLine)
+        return;
+    FNextLine->SetText(FNow.Active ? FNow.Next : QString());
+    if (FNextLine->Text().isEmpty())
+        return;
+    // Before the modes and the time, at their widest for this song, in the artist's place: the
+    // title keeps its share of the strip.
+    const QRect Area = TextArea();
+    int Right = Area.right() - TimeWidthBound(FNow.Duration) - 16;
+    if (const QString Modes = ModesText(); !Modes.isEmpty())
+        Right -= fontMetrics().horizontalAdvance(Modes) + 16;
+    const int TitleLeast = std::min(fontMetrics().horizontalAdvance(FNow.Title),
+                                    static_cast<int>(width() * TitleShare));
+    const int Width =
+        std::max(std::min(FNextLine->TextWidth() + 2, Right - Area.left() - TitleLeast - 16),
+                 std::min(FNextLine->TextWidth() + 2, Area.width() / 3));
+    FNextLine->setGeometry(Right - Width, 0, Width, height());
 }
 
 void TNowPlayingBar::Show(const TNowPlaying& Now, bool Covered) {
@@ -134,7 +233,10 @@ void TNowPlayingBar::Show(const TNowPlaying& Now, bool Covered) {
     // (over the screen's picture) for each would hold the cores the song needs.
     const bool Same = SameButPosition(Now, FNow) && Now.Position == FNow.Position;
     const TNowPlaying Was = std::exchange(FNow, Now);
-    setVisible(Now.Active);
+    // The sleep mark stays while set, with a song or without.
+    setVisible(Now.Active || !Now.Sleep.isEmpty());
+    if (!Same)
+        PlacePieces();
     // What was drawn last is known only when no change waited for the screen to be on top.
     if (!Same && (Covered || FStale))
         FStale = true;
@@ -148,7 +250,8 @@ void TNowPlayingBar::UpdateChanged(const TNowPlaying& Was) {
     // Once a second while a song plays: the time is all that changes, and the strip's other
     // lines (and the screen's picture under them) need not be drawn again. The modes beside it
     // move with its width, and so does a song's name cut short to leave it room.
-    if (!Was.Active || !SameButPosition(Was, FNow) || !ModesText().isEmpty()) {
+    if (!Was.Active || !SameButPosition(Was, FNow) || !ModesText().isEmpty() ||
+        !FNow.Next.isEmpty()) {
         update();
         return;
     }
@@ -199,9 +302,9 @@ int TNowPlayingBar::PlayedWidth(int Position) const {
 
 QRect TNowPlayingBar::TextArea() const {
     if (FKind == nbTime)
-        return rect().adjusted(0, TrackHeight + 4, 0, 0);
+        return rect().adjusted(0, TrackHeight + 4, -MarkRoom(), 0);
     const int Side = height() - 16;
-    return rect().adjusted(Side + 22, 0, -10, 0);
+    return rect().adjusted(Side + 22, 0, -10 - MarkRoom(), 0);
 }
 
 TNowPlayingBar::TSongParts TNowPlayingBar::FitSong(int TimeWidth) const {
@@ -217,7 +320,11 @@ TNowPlayingBar::TSongParts TNowPlayingBar::FitSong(int TimeWidth) const {
     Parts.Modes = ModesWidth > 0 && Room - ModesWidth >= TitleLeast;
     if (Parts.Modes)
         Room -= ModesWidth;
-    const QString Artist = FNow.Artist.isEmpty() ? QString() : Dash + FNow.Artist;
+    // What follows the album stands in the artist's place.
+    const bool Next = FNextLine && FNextLine->isVisibleTo(this);
+    if (Next)
+        Room = std::min(Room, FNextLine->x() - TextArea().left() - 16);
+    const QString Artist = FNow.Artist.isEmpty() || Next ? QString() : Dash + FNow.Artist;
     const int ArtistWidth = Metrics.horizontalAdvance(Artist);
     const int TitleRoom = std::clamp(Room - ArtistWidth, std::min(TitleLeast, Room), Room);
     Parts.Title = ElideAtWord(FNow.Title, Metrics, TitleRoom);
@@ -289,6 +396,8 @@ void TNowPlayingBar::paintEvent(QPaintEvent* Event) {
         return;
     }
     Painter.fillRect(Area, QColor(0, 0, 0, 140));
+    if (!FNow.Active)
+        return; // the sleep mark alone
     const int Side = Area.height() - 16;
     DrawPlayMarker(Painter, QRect(10, 8, Side, Side), FNow.Paused, Text);
     Painter.setPen(Text);
@@ -395,15 +504,18 @@ constexpr int TitlePixels = 28;
 constexpr int TitleLineCount = 2;
 constexpr int TimeTop = 104;
 constexpr int TimeHeight = 36;
+constexpr int NextHeight = 22;
 
 } // namespace
 
 TNowPlayingPanel::TNowPlayingPanel(QWidget* Parent)
-    : QWidget(Parent), FTime(new TNowPlayingBar(this, TNowPlayingBar::nbTime)) {
+    : QWidget(Parent), FTime(new TNowPlayingBar(this, TNowPlayingBar::nbTime)),
+      FSleepMark(new TSleepMark(this)), FNextLine(new TNextLine(this, 16)) {
     Unreachable(this);
     setFont(ScreenFont(18));
     resize(300, TimeTop + TimeHeight);
     FTime->setGeometry(0, TimeTop, width(), TimeHeight);
+    FNextLine->setGeometry(0, TimeTop + TimeHeight, width(), NextHeight);
     hide();
 }
 
@@ -413,17 +525,29 @@ void TNowPlayingPanel::Reset() {
 }
 
 void TNowPlayingPanel::Show(const TNowPlaying& Now, bool Own, bool Covered) {
-    const TNowPlaying Shown = Own ? Now : TNowPlaying();
+    TNowPlaying Shown = Own ? Now : TNowPlaying();
+    Shown.Sleep = Now.Sleep;
     const bool Changed =
         !SameButPosition(Shown, FNow) || Shown.Sounding != FNow.Sounding || Own != FOwn;
     FNow = Shown;
     FOwn = Own;
     if (FNow.Active)
         FLastTitle = FNow.Title;
-    setVisible(Playing() || !FLastTitle.isEmpty());
+    setVisible(Playing() || !FLastTitle.isEmpty() || !FNow.Sleep.isEmpty());
+    // The sleep mark at the end of the state's line; what follows under the time, the block
+    // growing by its line while it shows.
+    FSleepMark->SetMark(FNow.Sleep);
+    const QSize Mark = FSleepMark->sizeHint();
+    FSleepMark->setGeometry(width() - Mark.width(), (StateHeight - Mark.height()) / 2, Mark.width(),
+                            Mark.height());
+    FNextLine->SetText(Playing() ? FNow.Next : QString());
+    resize(width(), TimeTop + TimeHeight + (FNextLine->isVisibleTo(this) ? NextHeight : 0));
     // The time shows once there is a time to show: not while the song opens, nor once stopped.
     const bool Opening = Playing() && !FNow.Sounding && !FNow.Paused && !FNow.Resumable;
-    FTime->Show(Playing() && !Opening ? FNow : TNowPlaying(), Covered);
+    TNowPlaying Time = Playing() && !Opening ? FNow : TNowPlaying();
+    Time.Sleep.clear();
+    Time.Next.clear();
+    FTime->Show(Time, Covered);
     if (Changed && Covered)
         FStale = true;
     else if (Changed)
@@ -463,6 +587,8 @@ void TNowPlayingPanel::paintEvent(QPaintEvent*) {
     QPainter Painter(this);
     Painter.setRenderHint(QPainter::Antialiasing);
     const QColor Text = Qt::white;
+    if (StateText().isEmpty())
+        return; // the sleep mark alone
     // The state: its glyph, then its words.
     const int Side = 14;
     const QRect Glyph(1, (StateHeight - Side) / 2, Side, Side);
@@ -473,8 +599,10 @@ void TNowPlayingPanel::paintEvent(QPaintEvent*) {
     else
         DrawPlayMarker(Painter, Glyph, FNow.Paused || FNow.Resumable, Text);
     Painter.setPen(Text);
-    Painter.drawText(QRect(Side + 10, 0, width() - Side - 10, StateHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, StateText());
+    const int MarkRoom = FSleepMark->isVisibleTo(this) ? FSleepMark->width() + 10 : 0;
+    const QRect State(Side + 10, 0, width() - Side - 10 - MarkRoom, StateHeight);
+    Painter.drawText(State, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     ElideAtWord(StateText(), fontMetrics(), State.width()));
     const QFont Large = ScreenFont(TitlePixels);
     Painter.setFont(Large);
     const int Spacing = QFontMetrics(Large).lineSpacing();

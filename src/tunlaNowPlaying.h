@@ -19,6 +19,11 @@ struct TNowPlaying {
     // The play modes, shown beside the time.
     bool Shuffle = false;
     TRepeat Repeat = TRepeat::None;
+    // Near the end of an album's last song, what follows it ("Next: Artist — Album"); empty
+    // otherwise.
+    QString Next;
+    // The sleep key's mark ("song", "album", "15 min"); empty while it is off.
+    QString Sleep;
 };
 
 /// The play modes that are on, as the screens name them ("Shuffle · Repeat album"); empty with
@@ -33,10 +38,43 @@ bool IsPlayModeNote(const QString& Note);
 /// "1:23" for 83 seconds, "1:02:03" from an hour on.
 QString FormatPlayTime(int Seconds);
 
+/// A quiet line of what follows an album's end ("Next: Artist — Album"), cut short with an
+/// ellipsis to its width; hidden while it has nothing to say. Where it goes is its owner's.
+class TNextLine : public QWidget {
+public:
+    TNextLine(QWidget* Parent, int PixelSize);
+    void SetText(const QString& Text);
+    QString Text() const { return FText; }
+    /// The width its text takes uncut.
+    int TextWidth() const;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
+private:
+    QString FText;
+};
+
+/// The sleep key's mark while it is set: a crescent moon and what it waits for ("song",
+/// "album", "15 min"), sized to them; hidden while off. Where it goes is its owner's.
+class TSleepMark : public QWidget {
+public:
+    explicit TSleepMark(QWidget* Parent);
+    void SetMark(const QString& Mark);
+    QString Mark() const { return FMark; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
+private:
+    QString FMark;
+};
+
 /// A strip that shows what plays: the play (or pause) marker, the song's title and its artist,
 /// the modes and the time; or the time, the modes and a bar of the part played. It hides itself
-/// while nothing plays, and takes neither the focus nor the mouse, so it changes nothing of how
-/// the screen is used.
+/// while nothing plays (the sleep mark aside), and takes neither the focus nor the mouse, so it
+/// changes nothing of how the screen is used.
 class TNowPlayingBar : public QWidget {
 public:
     enum TKind { nbSong, nbTime };
@@ -50,6 +88,10 @@ public:
     /// shows once.
     void ShowModeNote(const QString& Note);
     QString Note() const { return FModeNote; }
+    /// Its pieces: the sleep mark at its right end (both kinds), and on the strip the line of
+    /// what follows, between the song and the modes.
+    TSleepMark* GetSleepMark() const { return FSleepMark; }
+    TNextLine* GetNextLine() const { return FNextLine; }
     /// The line as drawn, e.g. "Song — Artist  Shuffle  1:23 / 4:05"; empty while hidden.
     QString Text() const;
     const TNowPlaying& Shown() const { return FNow; }
@@ -70,6 +112,10 @@ private:
     /// Asks for the repaint of what a change from Was to FNow alters: only the time (and the
     /// bar's new part) when nothing but a second went by.
     void UpdateChanged(const TNowPlaying& Was);
+    /// Puts the sleep mark and the line of what follows where they go now.
+    void PlacePieces();
+    /// Room at the right end kept for the sleep mark.
+    int MarkRoom() const;
     /// At least the width of the time at Position.
     int TimeWidthBound(int Position) const;
     /// The width of the title and its artist uncut.
@@ -84,6 +130,8 @@ private:
     TSongParts FitSong(int TimeWidth) const;
 
     TKind FKind;
+    TSleepMark* FSleepMark;
+    TNextLine* FNextLine = nullptr; // the strip's
     TNowPlaying FNow;
     QString FModeNote;
     QTimer FNoteTime;
@@ -124,13 +172,14 @@ private:
 
 /// The album screen's block under its cover: the song of the album that plays, in large type
 /// (its title on two lines), what it does in words and glyph ("Playing", "Paused", "Opening…",
-/// "Stopped") and its time with the bar of the part played.
+/// "Stopped") with the sleep mark beside it, its time with the bar of the part played, and under
+/// it, near the album's end, what follows.
 class TNowPlayingPanel : public QWidget {
 public:
     explicit TNowPlayingPanel(QWidget* Parent);
 
-    /// What plays; Own: whether it is a song of the album the screen shows. Covered as for the
-    /// strip.
+    /// What plays; Own: whether it is a song of the album the screen shows. The sleep mark shows
+    /// either way. Covered as for the strip.
     void Show(const TNowPlaying& Now, bool Own, bool Covered = false);
     void Refresh();
     /// A new album: nothing of it has played.
@@ -143,6 +192,8 @@ public:
     /// The title's lines as drawn.
     QStringList TitleLines() const;
     TNowPlayingBar* TimeBar() const { return FTime; }
+    TSleepMark* GetSleepMark() const { return FSleepMark; }
+    TNextLine* GetNextLine() const { return FNextLine; }
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -153,6 +204,8 @@ private:
     QString FLastTitle; // of the album's song that played last
     bool FStale = false;
     TNowPlayingBar* FTime;
+    TSleepMark* FSleepMark;
+    TNextLine* FNextLine;
     mutable QString FLinesOf;
     mutable QStringList FLines;
 };

@@ -1,9 +1,12 @@
 #include "tunlaPlayAlbum.h"
 
+#include "tunlaAlbumList.h"
+#include "tunlaArtistList.h"
 #include "tunlaMainForm.h"
 #include "uAlbumCover.h"
 
 #include <memory>
+#include <utility>
 
 TfrmPlayAlbum* frmPlayAlbum = nullptr;
 
@@ -57,7 +60,12 @@ bool TfrmPlayAlbum::SongFailed(const std::string& FileName) {
         return true;
     lbSongList->SetLineMark(Row, TLineMark::Unplayable);
     FFailedRows.insert(Row);
-    return FFailedRows.size() < static_cast<size_t>(FAlbum->GetCount());
+    if (FFailedRows.size() < static_cast<size_t>(FAlbum->GetCount()))
+        return true;
+    // None is left to try: the album is over, and what follows an album may follow it.
+    FFollower.Tried(FAlbum->GetPath());
+    FAlbumFailed = Following(TSongEnd::AlbumFailed).Kind == TFollow::Album;
+    return FAlbumFailed;
 }
 
 bool TfrmPlayAlbum::PlayPrevious() {
@@ -76,14 +84,21 @@ void TfrmPlayAlbum::ShowNowPlaying(const TNowPlaying& Now) {
     const int Row = Now.Active ? PlayingRow() : -1;
     if (Row < 0 || Now.Sounding)
         CoverArt->ReleaseLoad();
-    // A song that sounds has played: the rows that failed before it may be tried again.
-    if (Row >= 0 && Now.Sounding)
+    // A song that sounds has played: the rows and albums that failed before it may be tried
+    // again.
+    if (Row >= 0 && Now.Sounding) {
         FFailedRows.clear();
+        if (FFollower.Sounded())
+            QueueFollowing();
+    }
     lbSongList->SetMarker(Row, Now.Paused ? TListMarker::Paused : TListMarker::Playing);
-    // A song of another album that plays on shows as it does on the other screens.
+    // A song of another album that plays on shows as it does on the other screens; the sleep
+    // mark stays with the block.
     FPanel->Show(Now, Row >= 0, IsCovered());
     FUntitledCorner->setVisible(!FPanel->Playing());
-    TfrmBase::ShowNowPlaying(Row >= 0 ? TNowPlaying() : Now);
+    TNowPlaying Strip = Row >= 0 ? TNowPlaying() : Now;
+    Strip.Sleep.clear();
+    TfrmBase::ShowNowPlaying(Strip);
 }
 
 void TfrmPlayAlbum::CameOnTop() {
@@ -139,8 +154,7 @@ void TfrmPlayAlbum::FindResumed(TMusicLibrary* Library, const std::string& Album
         FindResumed(Library, AlbumPath, FileName, Position, NotThere);
     };
     const TSongNames Names = SongNamesOf(FileName, Library->GetPath());
-    lArtistName->setText(FitToLines(lArtistName, DisplayName(Names.Artist)));
-    lAlbumName->setText(FitToLines(lAlbumName, DisplayName(Names.Album)));
+    ShowAlbumNames(Names.Artist, Names.Album);
     if (!Library->IsScanned()) {
         FAlbum = nullptr;
         lbSongList->Clear();
@@ -177,10 +191,17 @@ void TfrmPlayAlbum::FindResumed(TMusicLibrary* Library, const std::string& Album
     NotThere();
 }
 
+void TfrmPlayAlbum::ShowAlbumNames(const std::string& Artist, const std::string& Album) {
+    lArtistName->setText(FitToLines(lArtistName, DisplayName(Artist)));
+    lAlbumName->setText(FitToLines(lAlbumName, DisplayName(Album)));
+}
+
 void TfrmPlayAlbum::BindAlbum(TAlbumItem* Album, std::function<void()> Filled) {
     // Unbound until its listing is there: nothing reads the songs it had before meanwhile.
     FAlbum = nullptr;
     FFailedRows.clear();
+    FFollower.Forget();
+    FPlayWhenFound = FAlbumFailed = false;
     FPanel->Reset();
     FUntitledCorner->show();
     // A song of the album bound before is no news for this one.
@@ -188,21 +209,24 @@ void TfrmPlayAlbum::BindAlbum(TAlbumItem* Album, std::function<void()> Filled) {
     // Songs deleted since the album was last open must not be listed; the rows go before the
     // rescan destroys the songs they point at.
     lbSongList->Clear();
-    lArtistName->setText(FitToLines(lArtistName, DisplayName(Album->FArtist->FName)));
-    lAlbumName->setText(FitToLines(lAlbumName, DisplayName(Album->FName)));
+    ShowAlbumNames(Album->FArtist->FName, Album->FName);
     ReadFolder(Album, lbSongList->geometry(), [this, Album, Filled = std::move(Filled)] {
-        FAlbum = Album;
-        FillSongs();
-        LoadCover();
-        std::vector<std::string> Paths;
-        for (int I = 0; I < FAlbum->GetCount(); ++I)
-            Paths.push_back(FAlbum->GetItem(I)->FFileName);
-        Playback().Order().SetSongs(std::move(Paths));
+        TakeAlbum(Album);
         Filled();
     });
     // No picture of the album shown before stays while this one is read.
     if (Waiting())
         CoverArt->Clear();
+}
+
+void TfrmPlayAlbum::TakeAlbum(TAlbumItem* Album) {
+    FAlbum = Album;
+    FillSongs();
+    LoadCover();
+    std::vector<std::string> Paths;
+    for (int I = 0; I < FAlbum->GetCount(); ++I)
+        Paths.push_back(FAlbum->GetItem(I)->FFileName);
+    Playback().Order().SetSongs(std::move(Paths));
 }
 
 void TfrmPlayAlbum::Unbind() {
@@ -212,6 +236,32 @@ void TfrmPlayAlbum::Unbind() {
     lbSongList->Clear();
     FAlbum = nullptr;
     FFailedRows.clear();
+    FFollower.Forget();
+    FPlayWhenFound = FAlbumFailed = false;
+}
+
+void TfrmPlayAlbum::LetGoOf(const TArtistItem* Artist) {
+    if (FAlbum && FAlbum->FArtist == Artist)
+        Unbind();
+    else
+        FFollower.Forget(Artist);
+}
+
+void TfrmPlayAlbum::FollowAlbum(TAlbumItem* Album) {
+    // Listed while the last song played: bound as it is, so that its first song, which waits in
+    // the player, plays on from the queue without a break.
+    AbandonRead();
+    FFailedRows.clear();
+    // A new binding as well: a song of the album that ended is no news for this one.
+    FPlayNote->DropUnplayable();
+    ShowAlbumNames(Album->FArtist->FName, Album->FName);
+    TakeAlbum(Album);
+    // Back leads to the grid of this album's artist, and from there to its line.
+    if (frmAlbumList && frmAlbumList->isVisible())
+        frmAlbumList->ShowAlbum(Album);
+    if (frmArtistList && frmArtistList->isVisible())
+        frmArtistList->ShowArtist(Album->FArtist);
+    PlaySong(0);
 }
 
 void TfrmPlayAlbum::FillSongs() {
@@ -241,31 +291,80 @@ void TfrmPlayAlbum::PlaySong(int Index, double Start) {
     // The file goes to the player before the selection moves and the slot is armed, so a
     // player that refuses it leaves both as they were.
     Playback().PlayFile(FAlbum->GetItem(Index)->FFileName, Start);
+    FPlayWhenFound = FAlbumFailed = false;
     Playback().Order().Play(Index);
     lbSongList->SetItemIndex(Index);
     frmTunlaMainForm->OnTrackFinished = TNotifyEvent(this, &TfrmPlayAlbum::PlayNext);
     QueueFollowing();
 }
 
+TFollow TfrmPlayAlbum::Following(TSongEnd End) const {
+    return WhatFollows(Playback().Order(), lbSongList->ItemIndex(), End,
+                       Playback().PlaySettings().AfterAlbum, Playback().Sleep());
+}
+
 void TfrmPlayAlbum::PlayNext(QObject* Sender) {
     // A song that ended by itself is followed by the mode's pick; Next, or a song that cannot be
     // played, moves on even where the mode repeats the song.
-    const TPlayOrder& Order = Playback().Order();
-    const int Row = lbSongList->ItemIndex();
-    PlaySong(Sender == &Playback() ? Order.Next(Row) : Order.Following(Row));
+    const TSongEnd End = std::exchange(FAlbumFailed, false) ? TSongEnd::AlbumFailed
+                         : Sender == &Playback()            ? TSongEnd::Skipped
+                                                            : TSongEnd::ByItself;
+    const TFollow Follow = Following(End);
+    if (Follow.Kind == TFollow::Song)
+        PlaySong(Follow.Row);
+    else if (Follow.Kind == TFollow::Album && FAlbum) {
+        // Known by now unless the listings took longer than the last song: then it starts once
+        // they are done.
+        if (!FFollower.Find(FAlbum, Follow.After, [this] { FollowingFound(); }))
+            FPlayWhenFound = true;
+        else if (TAlbumItem* Album = FFollower.Album())
+            FollowAlbum(Album);
+    }
+}
+
+void TfrmPlayAlbum::FollowingFound() {
+    if (!std::exchange(FPlayWhenFound, false)) {
+        QueueFollowing();
+        return;
+    }
+    if (TAlbumItem* Album = FFollower.Album())
+        FollowAlbum(Album);
 }
 
 void TfrmPlayAlbum::FormHide(QObject*) {
     frmTunlaMainForm->OnTrackFinished = TNotifyEvent();
+    FFollower.Forget();
+    FPlayWhenFound = FAlbumFailed = false;
     QueueFollowing();
 }
 
 void TfrmPlayAlbum::QueueFollowing() {
-    std::string Next;
-    const int Row = lbSongList->ItemIndex();
-    if (FAlbum && frmTunlaMainForm->OnTrackFinished.Data() == this && Row >= 0)
-        Next = Playback().Order().Path(Playback().Order().Following(Row));
-    Playback().QueueNextFile(Next);
+    std::string Next, Text;
+    if (FAlbum && frmTunlaMainForm->OnTrackFinished.Data() == this &&
+        lbSongList->ItemIndex() >= 0) {
+        const TFollow Follow = Following(TSongEnd::ByItself);
+        const auto Names = [](const TAlbumItem* Album) {
+            return NextText(DisplayName(Album->FArtist->FName).toStdString(),
+                            DisplayName(Album->FName).toStdString());
+        };
+        if (Follow.Kind == TFollow::Song) {
+            Next = Playback().Order().Path(Follow.Row);
+            if (Follow.AlbumEnds)
+                Text = Names(FAlbum);
+        } else if (Follow.Kind == TFollow::Album &&
+                   FFollower.Find(FAlbum, Follow.After, [this] { FollowingFound(); })) {
+            if (TAlbumItem* Album = FFollower.Album()) {
+                Next = Album->GetItem(0)->FFileName;
+                Text = Names(Album);
+            }
+        }
+    }
+    Playback().QueueNextFile(Next, Text);
+}
+
+bool TfrmPlayAlbum::NextPlays() const {
+    return FAlbum && frmTunlaMainForm->OnTrackFinished.Data() == this &&
+           Following(TSongEnd::Skipped).Kind != TFollow::Nothing;
 }
 
 void TfrmPlayAlbum::lbSongListSelectionChange(QObject*) {

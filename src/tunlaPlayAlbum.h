@@ -3,6 +3,8 @@
 #include "platform/toolkit/Image.h"
 #include "platform/toolkit/ListBox.h"
 #include "tunlaBaseForm.h"
+#include "uAlbumFollow.h"
+#include "uFollowing.h"
 #include "uMusicLib.h"
 #include "ui_tunlaPlayAlbum.h"
 
@@ -32,11 +34,15 @@ public:
     /// Hides the screen if it shows, and lets go of the album and its songs, before a rescan
     /// above them destroys them.
     void Unbind();
+    /// Before a rescan of Artist: lets go of whatever points into its albums, the album bound
+    /// among them (as Unbind does).
+    void LetGoOf(const TArtistItem* Artist);
     /// Plays the song at Index, from Start seconds, and arms the track-finished slot; nothing
     /// outside the album.
     void PlaySong(int Index, double Start = 0);
     /// The slot's target: plays what the play order has follow; with the modes off, the song
-    /// after the selected row.
+    /// after the selected row. After the album's end, what the setting has follow it: the
+    /// album that follows is bound in this one's place and plays from its first song.
     void PlayNext(QObject* Sender);
     void FillSongs();
     /// Shows the album's cover once it is decoded; where it cannot be loaded, none.
@@ -46,10 +52,13 @@ public:
     /// Enter plays the song of the selected row.
     void lbSongListKeyDown(QObject* Sender, Word& Key, TShiftState Shift);
     /// Tells playback which song would follow the one playing: the play order's (with the
-    /// modes off, the one after the selected row) while this screen's PlayNext is in the
-    /// track-finished slot, else none.
+    /// modes off, the one after the selected row), and after the album's last song the first of
+    /// the album that follows it, while this screen's PlayNext is in the track-finished slot;
+    /// else none.
     void QueueFollowing();
     void lbSongListSelectionChange(QObject* Sender);
+    /// Whether Next would play a song now (this screen's PlayNext is in the slot).
+    bool NextPlays() const;
 
     /// The row of the song playing, if it is one of this album's; -1 otherwise.
     int PlayingRow() const;
@@ -74,6 +83,10 @@ public:
     /// The corner of the background without its heading, over it while nothing of the album
     /// plays or waits.
     TImage* GetUntitledCorner() const { return FUntitledCorner; }
+    /// Under the time: what follows the album's end, near it.
+    TNextLine* GetNextLine() const { return FPanel->GetNextLine(); }
+    /// Beside what the song does: the sleep key's mark while it is set.
+    TSleepMark* GetSleepMark() const { return FPanel->GetSleepMark(); }
     TImage* GetCoverArt() const { return CoverArt; }
     QLabel* GetArtistName() const { return lArtistName; }
     QLabel* GetAlbumName() const { return lAlbumName; }
@@ -87,15 +100,28 @@ private:
     /// Shows the album's names, reads its folder afresh and then shows its songs and cover,
     /// gives them to the play order and runs Filled.
     void BindAlbum(TAlbumItem* Album, std::function<void()> Filled);
+    /// Binds an album listed just now: its songs, its cover, and the play order on them.
+    void TakeAlbum(TAlbumItem* Album);
     /// The steps of ResumeAlbum, again after each listing.
     void FindResumed(TMusicLibrary* Library, const std::string& AlbumPath,
                      const std::string& FileName, double Position,
                      const std::function<void()>& NotThere);
     int RowOf(const std::string& FileName) const;
+    /// What follows the song playing, as the modes, the setting and the sleep key have it.
+    TFollow Following(TSongEnd End) const;
+    /// The follower has learnt what follows the album.
+    void FollowingFound();
+    /// Binds the album that follows the one that ended, listed already, and plays its first
+    /// song, which waits in the player; the grid beneath shows it.
+    void FollowAlbum(TAlbumItem* Album);
+    void ShowAlbumNames(const std::string& Artist, const std::string& Album);
 
     TNowPlayingPanel* FPanel;
     TImage* FUntitledCorner;
     std::set<int> FFailedRows; // since a song of the album last sounded
+    TAlbumFollower FFollower;
+    bool FAlbumFailed = false;   // every row failed: PlayNext goes on to what follows the album
+    bool FPlayWhenFound = false; // the album ended before what follows it was known
 };
 
 extern TfrmPlayAlbum* frmPlayAlbum;

@@ -63,15 +63,18 @@ int TPlayOrder::Current() const {
 int TPlayOrder::Following(int Highlighted) const {
     if (FRepeat == TRepeat::One && Current() != NoRow)
         return Current();
-    return Advance(Highlighted);
+    return Next(Highlighted);
 }
 
 int TPlayOrder::Next(int Highlighted) const {
-    return Advance(Highlighted);
+    return Advance(Highlighted, FRepeat == TRepeat::Album);
 }
 
-int TPlayOrder::Advance(int Highlighted) const {
-    const bool Wrap = FRepeat == TRepeat::Album;
+int TPlayOrder::Onward(int Highlighted) const {
+    return Advance(Highlighted, false);
+}
+
+int TPlayOrder::Advance(int Highlighted, bool Wrap) const {
     if (FShuffle) {
         if (FPos + 1 < Count())
             return FOrder[FPos + 1];

@@ -47,6 +47,9 @@ public:
     int Following(int Highlighted) const;
     /// What Next plays: as Following, but repeat one moves on as repeat none does.
     int Next(int Highlighted) const;
+    /// What follows with repeat off, whatever it is: NoRow after the round's last song (without
+    /// shuffle, after the last row); the album's end as far as the repeat modes go.
+    int Onward(int Highlighted) const;
     /// What Previous plays within a song's first seconds: with shuffle the song played before
     /// the current one this round, without it the row before the current one; NoRow at the
     /// round's start (the caller starts the song again).
@@ -75,7 +78,7 @@ private:
     std::vector<int> FNextRound;
     std::mt19937 FRandom;
 
-    int Advance(int Highlighted) const;
+    int Advance(int Highlighted, bool Wrap) const;
     int IndexOf(int Row) const;
     bool RoundDone() const { return Count() > 0 && FPos == Count() - 1; }
     void DrawNextRound();

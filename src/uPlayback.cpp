@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -43,9 +46,57 @@ TMprisState::TLoop LoopOf(TRepeat Mode) {
     return TMprisState::LoopNone;
 }
 
+// The fade's steps: fine enough that none is heard as a step.
+constexpr std::int64_t FadeStepMs = 100;
+
+bool SameText(std::string_view A, std::string_view B) {
+    return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](char X, char Y) {
+        return std::tolower(static_cast<unsigned char>(X)) ==
+               std::tolower(static_cast<unsigned char>(Y));
+    });
+}
+
 } // namespace
 
-TPlayback::TPlayback(QObject* Parent) : QObject(Parent) {}
+std::optional<TReplayGain> ParseReplayGain(std::string_view Text) {
+    for (const auto& [Name, Mode] : {std::pair{"Off", TReplayGain::Off},
+                                     {"Track", TReplayGain::Track},
+                                     {"Album", TReplayGain::Album},
+                                     {"Auto", TReplayGain::Auto}})
+        if (SameText(Text, Name))
+            return Mode;
+    return std::nullopt;
+}
+
+std::optional<std::string> ParsePreamp(std::string_view Text) {
+    const auto Trim = [](std::string_view& T) {
+        while (!T.empty() && std::isspace(static_cast<unsigned char>(T.front())))
+            T.remove_prefix(1);
+        while (!T.empty() && std::isspace(static_cast<unsigned char>(T.back())))
+            T.remove_suffix(1);
+    };
+    Trim(Text);
+    if (Text.size() >= 2 && SameText(Text.substr(Text.size() - 2), "dB")) {
+        Text.remove_suffix(2);
+        Trim(Text);
+    }
+    if (!Text.empty() && Text.front() == '+')
+        Text.remove_prefix(1);
+    double Decibels = 0;
+    const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Decibels);
+    if (Text.empty() || Error != std::errc() || End != Text.data() + Text.size() ||
+        !std::isfinite(Decibels) || Decibels < -150 || Decibels > 150)
+        return std::nullopt;
+    char Written[32];
+    const auto Result =
+        std::to_chars(Written, Written + sizeof Written, Decibels, std::chars_format::fixed, 2);
+    return std::string(Written, Result.ptr);
+}
+
+TPlayback::TPlayback(QObject* Parent) : QObject(Parent) {
+    FSleepTimer.setSingleShot(true);
+    connect(&FSleepTimer, &QTimer::timeout, this, &TPlayback::SleepTick);
+}
 
 TPlayback::~TPlayback() {
     Background::Cancel(FArtTicket);
@@ -159,14 +210,49 @@ const std::string& TPlayback::CoverFileOf(const std::string& SongFile) const {
     return SongFile.empty() ? None : ArtFileOf(NamesOf(SongFile).Names.AlbumPath);
 }
 
+TLoudness TPlayback::LoudnessNow() const {
+    TLoudness Loudness;
+    switch (FSettings.ReplayGain) {
+    case TReplayGain::Off:
+        return Loudness; // mpv's own, as mpv.conf has it
+    case TReplayGain::Track:
+        Loudness.ReplayGain = "track";
+        break;
+    case TReplayGain::Album:
+        Loudness.ReplayGain = "album";
+        break;
+    case TReplayGain::Auto:
+        Loudness.ReplayGain = FOrder.Shuffle() ? "track" : "album";
+        break;
+    }
+    Loudness.Preamp = FSettings.Preamp;
+    return Loudness;
+}
+
 void TPlayback::PlayFile(const std::string& FileName, double Start) {
+    FPlayer->SetLoudness(LoudnessNow());
     FPlayer->SetFileName(FileName, Start);
     // Only a song the player took replaces what waited.
     FResume.reset();
 }
 
-void TPlayback::QueueNextFile(const std::string& FileName) {
+void TPlayback::QueueNextFile(const std::string& FileName, const std::string& NextText) {
+    // With the mode a song queued now plays in: a shuffle turned on or off changes it.
+    FPlayer->SetLoudness(LoudnessNow());
     FPlayer->SetNextFileName(FileName);
+    // The line goes with the file that waits, and is shown only while that file still does.
+    if (FileName == FNextFor && NextText == FNextText)
+        return;
+    const bool Shown = !FNextText.empty() || !NextText.empty();
+    FNextFor = FileName;
+    FNextText = NextText;
+    // Once this turn is done: the queue changes as screens hide, at exit among them, while the
+    // screens above are going.
+    if (Shown && !std::exchange(FNextPosted, true))
+        QTimer::singleShot(0, this, [this] {
+            FNextPosted = false;
+            PlayerChanged();
+        });
 }
 
 const std::string& TPlayback::PlayingFile() const {
@@ -190,11 +276,17 @@ TNowPlaying TPlayback::NowPlaying() const {
         Now.FileName = FPlayer->FileName();
         Now.Position = std::max(0, FPlayer->PositionSeconds());
         Now.Duration = static_cast<int>(FPlayer->Duration());
-    } else
+    } else {
+        Now.Sleep = QString::fromStdString(FSleep.Mark());
         return Now;
+    }
     const TNames& Names = NamesOf(Now.FileName);
     Now.Artist = Names.Artist;
     Now.Title = Names.Title;
+    if (FPlayer->HasFile() && !FNextText.empty() && FPlayer->NextFileName() == FNextFor &&
+        NearTheEnd(Now.Position, Now.Duration))
+        Now.Next = QString::fromStdString(FNextText);
+    Now.Sleep = QString::fromStdString(FSleep.Mark());
     return Now;
 }
 
@@ -297,8 +389,8 @@ TMprisState TPlayback::TrackState() const {
     State.LengthUs = static_cast<std::int64_t>(FPlayer->Duration() * 1e6);
     // As last observed: asking mpv here would wait for it at every change while a song opens.
     State.PositionUs = std::int64_t{std::max(0, FPlayer->PositionSeconds())} * 1'000'000;
-    // What follows is what waits in the player: the order's next.
-    State.CanGoNext = !FPlayer->NextFileName().empty();
+    // Next does what the end of a song would, except where the sleep key holds that end.
+    State.CanGoNext = FScreens ? FScreens->NextPlays() : !FPlayer->NextFileName().empty();
     State.CanGoPrevious = State.CanPlay = State.CanPause = State.CanSeek = true;
     return State;
 }
@@ -374,6 +466,11 @@ void TPlayback::MediaKeyPress(QObject*, TMediaKey Key) {
         break;
     case TMediaKey::Stop:
         FPlayer->Stop();
+        // The end a sleep waited for has come.
+        if (FSleep.Mode() == TSleep::AfterSong || FSleep.Mode() == TSleep::AfterAlbum) {
+            FSleep.Clear();
+            PlayerChanged();
+        }
         if (std::exchange(FResume, std::nullopt))
             PlayerChanged();
         break;
@@ -411,6 +508,12 @@ void TPlayback::MediaKeyPress(QObject*, TMediaKey Key) {
     case TMediaKey::Repeat:
         SetRepeat(TPlayOrder::NextRepeat(FOrder.Repeat()));
         break;
+    case TMediaKey::Sleep:
+        FSleep.Step();
+        SleepChanged();
+        if (FScreens)
+            FScreens->PlayNoteChanged(QString::fromStdString(FSleep.Note()), false);
+        break;
     case TMediaKey::None:
         break;
     }
@@ -437,8 +540,63 @@ void TPlayback::ChangeVolume(int Delta, bool ToggleMute) {
 }
 
 void TPlayback::PlayerPlayStateChange(QObject*, int OldState, int NewState) {
-    if (OldState == 2 && NewState == 0 && OnTrackFinished)
+    if (OldState != 2 || NewState != 0)
+        return;
+    const std::uint64_t Given = FPlayer->FileCount();
+    if (OnTrackFinished)
         OnTrackFinished(FPlayer);
+    // Nothing followed: the end a sleep after this song or album waited for has come.
+    if (FPlayer->FileCount() == Given &&
+        (FSleep.Mode() == TSleep::AfterSong || FSleep.Mode() == TSleep::AfterAlbum)) {
+        FSleep.Clear();
+        PlayerChanged();
+    }
+}
+
+// -- The sleep key ---------------------------------------------------------------------------
+
+void TPlayback::SetSleepClock(TSleepTimer::TClock Clock) {
+    FSleep = TSleepTimer(std::move(Clock));
+    SleepChanged();
+}
+
+void TPlayback::SleepChanged() {
+    if (!FPlayer)
+        return;
+    // A fade under way ends with the minutes it belonged to.
+    FPlayer->SetFade(FSleep.Level());
+    // After this song or album, nothing waits to follow its end.
+    if (FScreens)
+        FScreens->QueueFollowing();
+    ScheduleSleep();
+    FSleepMark = FSleep.Mark();
+    PlayerChanged();
+}
+
+void TPlayback::ScheduleSleep() {
+    const std::int64_t Wait = FSleep.MsToNextChange(FadeStepMs);
+    if (Wait < 0)
+        FSleepTimer.stop();
+    else
+        FSleepTimer.start(static_cast<int>(std::min<std::int64_t>(Wait, 3'600'000)));
+}
+
+void TPlayback::SleepTick() {
+    if (!FSleep.Minutes())
+        return;
+    if (FSleep.Due()) {
+        // Stop, as the key does; the volume is back at its level for whatever plays next.
+        FSleep.Clear();
+        MediaKeyPress(this, TMediaKey::Stop);
+        SleepChanged();
+        return;
+    }
+    FPlayer->SetFade(FSleep.Level());
+    ScheduleSleep();
+    if (FSleep.Mark() != FSleepMark) {
+        FSleepMark = FSleep.Mark();
+        PlayerChanged();
+    }
 }
 
 void TPlayback::PlayerPlayError(QObject*, const std::string& FileName) {

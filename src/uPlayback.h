@@ -6,15 +6,19 @@
 #include "platform/system/StateFile.h"
 #include "platform/toolkit/Keys.h"
 #include "tunlaNowPlaying.h"
+#include "uFollowing.h"
 #include "uMusicLib.h"
 #include "uPlayOrder.h"
 #include "uResumeState.h"
+#include "uSleepTimer.h"
 
 #include <QObject>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,9 +38,29 @@ public:
     virtual bool PlayPrevious() = 0;
     /// The play modes changed: the album screen queues what now follows.
     virtual void QueueFollowing() = 0;
+    /// Whether Next would play a song now: the album screen's, whatever the sleep key keeps
+    /// from following by itself.
+    virtual bool NextPlays() = 0;
     /// Opens the album screen on the album and song of a resume, over the screen on view, and
     /// plays the song from the position; false when the library no longer has them.
     virtual bool Resume(const TResumeState& State) = 0;
+};
+
+/// How loud the songs play: as they are, or as their ReplayGain tags say. Auto takes the album's
+/// gain while an album plays in its order and each song's own with shuffle.
+enum class TReplayGain { Off, Track, Album, Auto };
+/// "Off", "Track", "Album" or "Auto", in any letter case; nothing for any other text.
+std::optional<TReplayGain> ParseReplayGain(std::string_view Text);
+/// A number of decibels as mpv takes it ("-3", "+2.5", "6 dB"), in mpv's range of -150 to 150,
+/// written back in the form mpv reads; nothing for any other text.
+std::optional<std::string> ParsePreamp(std::string_view Text);
+
+/// What the settings file says of what plays.
+struct TPlaySettings {
+    TAfterAlbum AfterAlbum = TAfterAlbum::Stop;
+    TReplayGain ReplayGain = TReplayGain::Off;
+    /// Decibels as mpv reads them; empty: mpv's own (0 unless mpv.conf says otherwise).
+    std::string Preamp;
 };
 
 /// Playback, between the screens and the player the main screen hosts: the play keys, the
@@ -59,8 +83,10 @@ public:
     /// Whatever waited to be resumed is replaced. Throws EPlayerError.
     void PlayFile(const std::string& FileName, double Start = 0);
     /// The file that follows the one playing if it ends by itself, waiting in the player so that
-    /// the sound runs on without a break; empty for none. Throws EPlayerError.
-    void QueueNextFile(const std::string& FileName);
+    /// the sound runs on without a break; empty for none. Where it begins another album (or a
+    /// repeat's new round), NextText says so ("Next: Artist — Album"), which the strips show
+    /// near the song's end for as long as that file waits. Throws EPlayerError.
+    void QueueNextFile(const std::string& FileName, const std::string& NextText = {});
     /// The song file playing or paused; empty when none is.
     const std::string& PlayingFile() const;
     /// What plays; while nothing has played since the start, what waits to be resumed, paused.
@@ -70,11 +96,23 @@ public:
     const TPlayOrder& Order() const { return FOrder; }
     void SetShuffle(bool On);
     void SetRepeat(TRepeat Mode);
+    void SetPlaySettings(const TPlaySettings& Settings) { FSettings = Settings; }
+    const TPlaySettings& PlaySettings() const { return FSettings; }
+    /// The loudness a song loaded now plays at: the setting, with Auto as the modes have it.
+    TLoudness LoudnessNow() const;
+
+    /// The sleep key's setting, and its clock (the monotonic one unless a test gives its own).
+    TSleep Sleep() const { return FSleep.Mode(); }
+    void SetSleepClock(TSleepTimer::TClock Clock);
+    /// Acts on the sleep timer's minutes as its clock says now: fades, or stops at their end.
+    /// Runs by itself whenever something changes; tests that move the clock call it.
+    void SleepTick();
 
     /// The remote's play keys, from any screen: pause or resume (or resume what was playing
     /// before the restart), stop (nothing follows, no end is reported), next (what the song's
     /// end would do now), previous (the song's start after its first 3 s, else the song before),
-    /// 10 s forward or back, volume, shuffle on or off, repeat none -> album -> one.
+    /// 10 s forward or back, volume, shuffle on or off, repeat none -> album -> one, sleep (after
+    /// this song -> after this album -> 15, 30, 60, 90 minutes -> off).
     void MediaKeyPress(QObject* Sender, TMediaKey Key);
     /// The relay: a change from playing (2) to stopped (0) invokes OnTrackFinished.
     void PlayerPlayStateChange(QObject* Sender, int OldState, int NewState);
@@ -126,6 +164,8 @@ private:
     void ChangeVolume(int Delta, bool ToggleMute);
     void Resume();
     void ModesChanged();
+    void SleepChanged();
+    void ScheduleSleep();
     /// A song's names as the library has them (a disc's song says its disc), and as shown.
     struct TNames {
         std::string FileName;
@@ -171,6 +211,12 @@ private:
     mutable std::uint64_t FArtCount = 0;   // pictures handed out so far, for their names
     std::uint64_t FResumeTicket = 0; // the look-up of the song of the state file, while it runs
     std::vector<std::pair<int, bool>> FVolumeKeys; // pressed before the player ran
+    TPlaySettings FSettings;
+    std::string FNextFor, FNextText; // the file queued last, and what it begins
+    bool FNextPosted = false;
+    TSleepTimer FSleep;
+    QTimer FSleepTimer;
+    std::string FSleepMark; // as last shown
     bool FMprisUpdatePosted = false;
     mutable TMprisState FAnnounced; // what the desktop was last told of a song, once it sounded
 };

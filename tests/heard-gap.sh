@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The heard-gap analyser on recordings with known breaks: five songs cut from one sine, with
-# silences or lost samples put between them, silence before and after as a recording has.
+# silences or lost samples put between them, silence before and after as a recording has; and
+# the levels analyser on songs of known loudness.
 set -euo pipefail
 Analyser=${1:?the path of tunla-bench-heard-gap}
+Levels=${2:?the path of tunla-bench-heard-levels}
 Tmp=$(mktemp -d "${TMPDIR:-/tmp}/tunla-heard-gap.XXXXXX")
 trap 'rm -rf "$Tmp"' EXIT
 
@@ -62,6 +64,22 @@ expect worst-of-several 19.95 20.15 220 882 44 0
 expect jump 0 0.1 0 0 j25 0
 grep -q "boundary 3: .*a jump (click)" "$Tmp/jump.log" || fail "the jump went unnoticed: $(cat "$Tmp/jump.log")"
 grep -q "boundary 1: 0.00 ms (seamless)" "$Tmp/jump.log" || fail "a seamless boundary: $(cat "$Tmp/jump.log")"
+
+# One boundary's break alone: the third of the worst case above.
+album 220 882 44 0 >"$Tmp/third.raw"
+[[ $("$Analyser" --frequency 440 --song-samples $Song,$Song,$Song,$Song,$Song --boundary 3 \
+    --name third "$Tmp/third.raw" 2>/dev/null) =~ ^third:\ (0\.9[5-9]|1\.0[0-9]|1\.1[0-5])$ ]] ||
+    fail "boundary 3 is not the 1 ms break"
+
+# Two songs of one sine, the second at half its amplitude: 6.02 dB apart.
+ffmpeg -nostdin -loglevel error -f lavfi -i "aevalsrc=0.25*sin(2*PI*440*t):s=$Rate:c=stereo:d=1" \
+    -f s16le -c:a pcm_s16le "$Tmp/quiet.raw"
+{ silence 8820; part 0 $Song; dd if="$Tmp/quiet.raw" iflag=count_bytes count=$((Song * Frame)) \
+    status=none; silence 8820; } >"$Tmp/levels.raw"
+Heard=$("$Levels" --song-samples $Song,$Song "$Tmp/levels.raw") || fail "no levels"
+awk -v A="$(sed -n 's/^level-1: //p' <<<"$Heard")" -v B="$(sed -n 's/^level-2: //p' <<<"$Heard")" \
+    'BEGIN { exit !(A > -10 && A < -8 && A - B > 5.9 && A - B < 6.1) }' ||
+    fail "levels: $Heard"
 
 # A recording of nothing, or of an album stopped after three songs, gives no figure.
 silence 44100 >"$Tmp/nothing.raw"

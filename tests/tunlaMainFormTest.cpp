@@ -20,6 +20,27 @@ namespace {
 
 const std::string Section = "[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n";
 
+// Starts the screens on the music root "/m" with Values beside it, runs Check on them, and
+// expects Warning (or, empty, none) on standard error and never the error box.
+void ExpectSettingsRead(const std::string& Values, const std::string& Warning,
+                        const std::function<void()>& Check) {
+    TErrorRecorder Errors;
+    testing::internal::CaptureStderr();
+    std::string Output;
+    {
+        TScreens Screens(std::optional<std::string>(Section + "\"MusicRoot\"=\"/m\"\n" + Values));
+        Output = testing::internal::GetCapturedStderr();
+        Check();
+    }
+    // Never the box: that stays MusicRoot's.
+    EXPECT_TRUE(Errors.Texts.empty());
+    if (Warning.empty()) {
+        EXPECT_EQ(Output.find("tunla.reg: \""), std::string::npos) << Output;
+    } else {
+        EXPECT_NE(Output.find("tunla/tunla.reg: " + Warning + "\n"), std::string::npos) << Output;
+    }
+}
+
 class MainMenu : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -349,13 +370,7 @@ TEST(MainMenuSettings, LibrarySettingsAreReadAndAWrongOneIsAWarningAndItsDefault
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Values);
-        TErrorRecorder Errors;
-        testing::internal::CaptureStderr();
-        std::string Output;
-        {
-            TScreens Screens(
-                std::optional<std::string>(Section + "\"MusicRoot\"=\"/m\"\n" + Case.Values));
-            Output = testing::internal::GetCapturedStderr();
+        ExpectSettingsRead(Case.Values, Case.Warning, [&] {
             ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
             const TLibrarySettings& Settings = frmTunlaMainForm->FLibrary->GetSettings();
             EXPECT_EQ(frmTunlaMainForm->FLibrary->GetPath(), "/m");
@@ -363,15 +378,45 @@ TEST(MainMenuSettings, LibrarySettingsAreReadAndAWrongOneIsAWarningAndItsDefault
             EXPECT_EQ(Settings.CoverFiles, Case.CoverFiles);
             EXPECT_EQ(Settings.EmbeddedCovers, Case.Embedded);
             EXPECT_EQ(Settings.DiscFolders, Case.Discs);
-        }
-        // Never the box: that stays MusicRoot's.
-        EXPECT_TRUE(Errors.Texts.empty());
-        if (Case.Warning.empty()) {
-            EXPECT_EQ(Output.find("tunla.reg: \""), std::string::npos) << Output;
-        } else {
-            EXPECT_NE(Output.find("tunla/tunla.reg: " + Case.Warning + "\n"), std::string::npos)
-                << Output;
-        }
+        });
+    }
+}
+
+TEST(MainMenuSettings, PlaySettingsAreReadAndAWrongOneIsAWarningAndItsDefault) {
+    const struct {
+        std::string Values;
+        TAfterAlbum After;
+        TReplayGain Gain;
+        std::string Preamp;
+        std::string Warning; // empty: none
+    } Cases[] = {
+        {"", TAfterAlbum::Stop, TReplayGain::Off, "", ""},
+        {"\"AfterAlbum\"=\"NextAlbum\"\n\"ReplayGain\"=\"track\"\n\"ReplayGainPreamp\"=\"+2.5 "
+         "dB\"\n",
+         TAfterAlbum::NextAlbum, TReplayGain::Track, "2.50", ""},
+        {"\"AfterAlbum\"=\"randomALBUM\"\n\"ReplayGain\"=\"Auto\"\n\"ReplayGainPreamp\"=\"-6\"\n",
+         TAfterAlbum::RandomAlbum, TReplayGain::Auto, "-6.00", ""},
+        {"\"ReplayGain\"=\"Album\"\n\"ReplayGainPreamp\"=\"0\"\n", TAfterAlbum::Stop,
+         TReplayGain::Album, "0.00", ""},
+        {"\"AfterAlbum\"=\"Next album\"\n", TAfterAlbum::Stop, TReplayGain::Off, "",
+         "\"AfterAlbum\" is none of Stop, NextAlbum, RandomAlbum, Stop is used"},
+        {"\"AfterAlbum\"=dword:00000001\n", TAfterAlbum::Stop, TReplayGain::Off, "",
+         "\"AfterAlbum\" is not text, Stop is used"},
+        {"\"ReplayGain\"=\"on\"\n", TAfterAlbum::Stop, TReplayGain::Off, "",
+         "\"ReplayGain\" is none of Off, Track, Album, Auto, Off is used"},
+        {"\"ReplayGainPreamp\"=\"loud\"\n", TAfterAlbum::Stop, TReplayGain::Off, "",
+         "\"ReplayGainPreamp\" is not a number of decibels from -150 to 150, 0 is used"},
+        {"\"ReplayGainPreamp\"=\"200\"\n", TAfterAlbum::Stop, TReplayGain::Off, "",
+         "\"ReplayGainPreamp\" is not a number of decibels from -150 to 150, 0 is used"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Values);
+        ExpectSettingsRead(Case.Values, Case.Warning, [&] {
+            const TPlaySettings& Settings = frmTunlaMainForm->GetPlayback()->PlaySettings();
+            EXPECT_EQ(Settings.AfterAlbum, Case.After);
+            EXPECT_EQ(Settings.ReplayGain, Case.Gain);
+            EXPECT_EQ(Settings.Preamp, Case.Preamp);
+        });
     }
 }
 

@@ -426,16 +426,27 @@ TEST(NowPlayingStrip, DrawnASecondAtATimeItShowsWhatItShowsDrawnWhole) {
             int Position;
             bool Paused, Shuffle;
             int Drawn;
-        } Steps[] = {
-            {6, false, false, Partly},   {7, false, false, Partly},   {59, false, false, Partly},
-            {599, false, false, Partly}, {600, false, false, Partly}, {601, true, false, Whole},
-            {602, true, false, Partly},  {602, true, true, Whole},    {603, true, true, Whole},
-            {999, true, false, Whole},   {1000, true, false, Partly}};
+            const char* Sleep = "";
+        } Steps[] = {{6, false, false, Partly},
+                     {7, false, false, Partly},
+                     {59, false, false, Partly},
+                     {599, false, false, Partly},
+                     {600, false, false, Partly},
+                     {601, true, false, Whole},
+                     {602, true, false, Partly},
+                     {602, true, true, Whole},
+                     {603, true, true, Whole},
+                     {999, true, false, Whole},
+                     {1000, true, false, Partly},
+                     {1001, true, false, Whole, "9 min"},
+                     {1002, true, false, Partly, "9 min"},
+                     {1003, true, false, Whole}};
         for (const auto& Step : Steps) {
             SCOPED_TRACE(Step.Position);
             Now.Position = Step.Position;
             Now.Paused = Step.Paused;
             Now.Shuffle = Step.Shuffle;
+            Now.Sleep = QString::fromUtf8(Step.Sleep);
             const int Before = Count.Paints;
             Strip.Show(Now);
             ASSERT_TRUE(WaitFor([&] { return Count.Paints > Before; }));
@@ -446,6 +457,65 @@ TEST(NowPlayingStrip, DrawnASecondAtATimeItShowsWhatItShowsDrawnWhole) {
         }
         Strip.removeEventFilter(&Count);
     }
+}
+
+// What follows and the sleep mark are pieces of their own: the mark at the strip's right end,
+// kept while set even with nothing playing; "Next:" between the song and its time, staying while
+// a mode key's note stands in the place of the modes. The time bar can carry the mark and has no
+// line of its own.
+TEST(NowPlayingStrip, NextAndTheSleepMarkArePiecesOfTheirOwn) {
+    QWidget Screen;
+    Screen.resize(800, 600);
+    TNowPlayingBar Strip(&Screen, TNowPlayingBar::nbSong);
+    Strip.setGeometry(16, 556, 768, 36);
+    TNowPlayingBar Time(&Screen, TNowPlayingBar::nbTime);
+    Time.setGeometry(336, 548, 441, 30);
+    Screen.show();
+    ASSERT_TRUE(WaitFor([&] { return Screen.isVisible(); }));
+    TNowPlaying Now;
+    Now.Active = true;
+    Now.Artist = QStringLiteral("Artist");
+    Now.Title = QString(80, QLatin1Char('x'));
+    Now.Duration = 100;
+    Now.Position = 95;
+    Now.Next = QString::fromUtf8("Next: Artist \u2014 Album");
+    Now.Sleep = QStringLiteral("15 min");
+    for (TNowPlayingBar* Bar : {&Strip, &Time})
+        Bar->Show(Now);
+    const TNextLine* Next = Strip.GetNextLine();
+    ASSERT_NE(Next, nullptr);
+    EXPECT_TRUE(Next->isVisible());
+    EXPECT_EQ(Next->Text(), Now.Next);
+    EXPECT_GE(Next->width(), Next->TextWidth());
+    // Left of the time ("1:35 / 1:40"), right of the song's start.
+    const int TimeWidth = Strip.fontMetrics().horizontalAdvance(QStringLiteral("1:40 / 1:40"));
+    for (const TNowPlayingBar* Bar : {&Strip, &Time}) {
+        const TSleepMark* Mark = Bar->GetSleepMark();
+        EXPECT_TRUE(Mark->isVisible());
+        EXPECT_EQ(Mark->Mark(), QStringLiteral("15 min"));
+        EXPECT_LE(Mark->geometry().right(), Bar->width());
+        EXPECT_GT(Mark->geometry().left(), Bar->width() - 120);
+    }
+    EXPECT_LT(Next->geometry().right(), Strip.GetSleepMark()->geometry().left() - TimeWidth);
+    EXPECT_GT(Next->x(), Strip.height());
+    EXPECT_EQ(Time.GetNextLine(), nullptr);
+
+    Strip.ShowModeNote(QStringLiteral("Shuffle on"));
+    EXPECT_TRUE(Next->isVisible());
+    // Nothing plays: the mark stays, alone.
+    TNowPlaying Idle;
+    Idle.Sleep = QStringLiteral("song");
+    for (TNowPlayingBar* Bar : {&Strip, &Time})
+        Bar->Show(Idle);
+    for (const TNowPlayingBar* Bar : {&Strip, &Time}) {
+        EXPECT_TRUE(Bar->isVisible());
+        EXPECT_EQ(Bar->GetSleepMark()->Mark(), QStringLiteral("song"));
+    }
+    EXPECT_FALSE(Next->isVisible());
+    for (TNowPlayingBar* Bar : {&Strip, &Time})
+        Bar->Show(TNowPlaying());
+    EXPECT_FALSE(Time.isVisible());
+    EXPECT_FALSE(Time.GetSleepMark()->isVisible());
 }
 
 // The bar spans 0 .. the player's maximum, so a level above 100 stays on it; muted, the level

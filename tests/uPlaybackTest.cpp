@@ -1,6 +1,7 @@
 #include "uPlayback.h"
 
 #include "TestSupport.h"
+#include "tunlaAlbumList.h"
 #include "tunlaMainForm.h"
 #include "tunlaPlayAlbum.h"
 #include "uAlbumCover.h"
@@ -46,17 +47,17 @@ protected:
 
     // The album "Artist/Album" of Count songs "Song 0".. and the screens on it, playing its
     // first song.
-    void OpenAlbum(int Count) {
+    void OpenAlbum(int Count, const std::string& Values = {}) {
         for (int I = 0; I < Count; ++I)
             QFile::copy(QString::fromStdString(*Song),
                         QString::fromStdString(FMusic.MakeDir("Artist/Album") + "/Song " +
                                                std::to_string(I) + ".mp3"));
-        StartScreens();
+        StartScreens(Values);
         Open();
     }
-    void StartScreens() {
-        FScreens =
-            std::make_unique<TScreens>(SettingsFor(FMusic.Path()), "ao=null\n", FState.Path());
+    void StartScreens(const std::string& Values = {}) {
+        FScreens = std::make_unique<TScreens>(SettingsFor(FMusic.Path()) + Values, "ao=null\n",
+                                              FState.Path());
     }
     void Open() {
         frmPlayAlbum->Show();
@@ -84,6 +85,7 @@ protected:
     static std::string* Song;
     TTempDir FMusic, FState;
     std::unique_ptr<TScreens> FScreens;
+    std::int64_t FNow = 0; // the sleep timer's clock, where a test gives it
 };
 
 TTempDir* PlaybackTest::SongDir = nullptr;
@@ -299,6 +301,118 @@ TEST_F(PlaybackTest, StopAndAnotherAlbumReplaceWhatWaits) {
     Open();
     EXPECT_FALSE(Playback().PendingResume());
     EXPECT_EQ(PlayingRow(), 0);
+}
+
+// "After this song" and "after this album" stop at that end whatever the repeat mode says; the
+// sleep key says what it set for a moment and keeps its mark while set, and the desktop's media
+// controls see nothing of it: Next still moves on.
+TEST_F(PlaybackTest, SleepAfterThisSongOrThisAlbumStopsAtThatEnd) {
+    OpenAlbum(3, "\"AfterAlbum\"=\"NextAlbum\"\n");
+    const TSleepMark* Mark = frmPlayAlbum->GetSleepMark();
+    Key(TMediaKey::Repeat); // album
+    Key(TMediaKey::Sleep);
+    EXPECT_EQ(Playback().Sleep(), TSleep::AfterSong);
+    EXPECT_EQ(frmPlayAlbum->GetPlayNote()->Note(), QStringLiteral("Sleep after this song"));
+    EXPECT_EQ(Mark->Mark(), QStringLiteral("song"));
+    EXPECT_TRUE(Mark->isVisible());
+    EXPECT_EQ(Player()->NextFileName(), "");
+    // The desktop hears of the song once it sounds.
+    ASSERT_TRUE(WaitFor([] { return Player()->Sounding(); }));
+    EXPECT_TRUE(Playback().MprisState().CanGoNext);
+    Key(TMediaKey::Next);
+    EXPECT_EQ(PlayingRow(), 1);
+    const std::uint64_t Given = Player()->FileCount();
+    SongEnds();
+    EXPECT_EQ(Player()->FileCount(), Given);
+    EXPECT_EQ(Playback().Sleep(), TSleep::Off);
+    EXPECT_FALSE(Mark->isVisible());
+
+    Open();
+    Key(TMediaKey::Sleep);
+    Key(TMediaKey::Sleep);
+    EXPECT_EQ(Playback().Sleep(), TSleep::AfterAlbum);
+    EXPECT_EQ(frmAlbumList->GetNowPlayingBar()->Shown().Sleep, QStringLiteral("album"));
+    EXPECT_EQ(QueuedRow(), 1);
+    SongEnds();
+    SongEnds();
+    EXPECT_EQ(PlayingRow(), 2);
+    // Repeat album would go round: the sleep ends the album here.
+    EXPECT_EQ(Player()->NextFileName(), "");
+    const std::uint64_t Last = Player()->FileCount();
+    SongEnds();
+    EXPECT_EQ(Player()->FileCount(), Last);
+    EXPECT_EQ(Playback().Sleep(), TSleep::Off);
+    EXPECT_EQ(Playback().Order().Repeat(), TRepeat::Album);
+}
+
+// The minutes run on a clock the test holds: the mark counts them, a pause does not hold them,
+// the last ten seconds fade what is heard (not the volume set, which the bus still tells), and
+// at the end it stops, the volume back at its level for the next song.
+TEST_F(PlaybackTest, SleepMinutesRunOnTheClockFadeOutAndStop) {
+    OpenAlbum(2);
+    Playback().SetSleepClock([this] { return FNow; });
+    for (int I = 0; I < 3; ++I)
+        Key(TMediaKey::Sleep);
+    ASSERT_EQ(Playback().Sleep(), TSleep::Minutes15);
+    EXPECT_EQ(frmPlayAlbum->GetPlayNote()->Note(), QStringLiteral("Sleep in 15 minutes"));
+    EXPECT_EQ(Playback().NowPlaying().Sleep, QStringLiteral("15 min"));
+    EXPECT_EQ(QueuedRow(), 1);
+    Key(TMediaKey::PlayPause);
+    ASSERT_TRUE(Player()->Paused());
+    const auto Heard = [](const char* Level) {
+        return WaitFor([&] { return Player()->MpvProperty("volume") == Level; });
+    };
+    const struct {
+        std::int64_t At;
+        const char* Mark;
+        const char* Heard;
+    } Times[] = {
+        {10 * 60'000 + 1, "5 min", "100.000000"},
+        {15 * 60'000 - 10'000, "1 min", "100.000000"},
+        {15 * 60'000 - 5'000, "1 min", "50.000000"},
+        {15 * 60'000 - 2'500, "1 min", "25.000000"},
+    };
+    for (const auto& Time : Times) {
+        SCOPED_TRACE(Time.At);
+        FNow = Time.At;
+        Playback().SleepTick();
+        EXPECT_EQ(frmPlayAlbum->GetSleepMark()->Mark(), Time.Mark);
+        EXPECT_TRUE(Heard(Time.Heard));
+        EXPECT_EQ(Player()->Volume(), 100);
+        EXPECT_EQ(Playback().MprisState().Volume, 1.0);
+        EXPECT_TRUE(Player()->HasFile());
+    }
+    FNow = 15 * 60'000;
+    Playback().SleepTick();
+    EXPECT_FALSE(Player()->HasFile());
+    EXPECT_EQ(Playback().Sleep(), TSleep::Off);
+    EXPECT_TRUE(Heard("100.000000"));
+    EXPECT_FALSE(Playback().PendingResume());
+    Open();
+    EXPECT_EQ(PlayingRow(), 0);
+    EXPECT_EQ(Player()->MpvProperty("volume"), "100.000000");
+}
+
+// The loudness goes with each song as it is loaded or queued: Auto takes the album's gain in
+// order and each song's own with shuffle, from the next song on; the one playing keeps its own.
+TEST_F(PlaybackTest, ReplayGainGoesWithEachSongAsTheSettingAndShuffleSay) {
+    OpenAlbum(3, "\"ReplayGain\"=\"Auto\"\n\"ReplayGainPreamp\"=\"-3 dB\"\n");
+    const auto Gain = [] {
+        return Player()->MpvProperty("replaygain") + " " +
+               Player()->MpvProperty("replaygain-preamp");
+    };
+    ASSERT_TRUE(WaitFor([] { return Player()->Sounding(); }));
+    EXPECT_EQ(Gain(), "album -3.000000");
+    EXPECT_EQ(Player()->Loudness(), (TLoudness{"album", "-3.00"}));
+    Key(TMediaKey::Shuffle);
+    EXPECT_EQ(Player()->Loudness(), (TLoudness{"track", "-3.00"}));
+    EXPECT_EQ(Gain(), "album -3.000000");
+    const int Queued = QueuedRow();
+    ASSERT_GE(Queued, 0);
+    SongEnds();
+    EXPECT_EQ(PlayingRow(), Queued);
+    ASSERT_TRUE(WaitFor([&] { return Player()->MpvProperty("path") == SongPath(Queued); }));
+    EXPECT_EQ(Gain(), "track -3.000000");
 }
 
 struct TDamagedCase {

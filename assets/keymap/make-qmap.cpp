@@ -171,7 +171,8 @@ void MediaKeys() {
 }
 
 // The keys it lacks: the CD-player codes HDMI-CEC and many IR maps send, the song keys, the
-// kernel's own Media Center map's Skip and Replay, a remote's OK and Back, shuffle and repeat.
+// kernel's own Media Center map's Skip and Replay, a remote's OK and Back, shuffle, repeat and
+// sleep.
 void RemoteKeys() {
     Key(KEY_PLAYCD, Qt::Key_MediaPlay);
     Key(KEY_PAUSECD, Qt::Key_MediaPause);
@@ -184,6 +185,7 @@ void RemoteKeys() {
     Key(KEY_BACK, Qt::Key_Back);
     Key(KEY_SHUFFLE, Qt::Key_AudioRandomPlay);
     Key(KEY_MEDIA_REPEAT, Qt::Key_AudioRepeat);
+    Key(KEY_SLEEP, Qt::Key_Sleep);
 }
 
 } // namespace

@@ -2,14 +2,17 @@
 // of songs cut from one continuous sine, and prints the worst as "name: value" (milliseconds).
 //
 //   tunla-bench-heard-gap --frequency HZ --song-samples N,N,... [--rate HZ] [--channels C]
-//                         [--name FIGURE] [--start-name FIGURE] RECORDING
+//                         [--name FIGURE] [--start-name FIGURE] [--boundary K] RECORDING
 //
 // RECORDING is raw signed 16-bit little-endian interleaved audio, silent before the first song
 // and after the last. A break is a run of silence, a dip of the tone's loudness, or a sample the
 // sine does not predict (a jump of its phase: a click); its length runs from the first such sample
 // to the last, with parts less than a few milliseconds apart counted as one. Each boundary, and
 // any break away from the boundaries, is described on stderr. With --start-name it also prints
-// what was not heard of the first song, in milliseconds, as that figure.
+// what was not heard of the first song, in milliseconds, as that figure. With --boundary the
+// figure is the break at boundary K (1 for the one after the first song) rather than the worst.
+#include "Recording.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -31,6 +34,7 @@ struct TOptions {
     std::vector<long> SongSamples;
     std::string Name = "song-gap-heard-ms";
     std::string StartName; // the figure of what was not heard of the first song, when given
+    size_t Boundary = 0;   // the boundary whose break is the figure; 0: the worst
     std::string Recording;
 };
 
@@ -67,41 +71,20 @@ TOptions ParseOptions(int Argc, char** Argv) {
             Options.Name = Value();
         else if (Arg == "--start-name")
             Options.StartName = Value();
+        else if (Arg == "--boundary")
+            Options.Boundary = static_cast<size_t>(std::max(0, std::atoi(Value().c_str())));
         else if (Arg == "--song-samples") {
-            const std::string List = Value();
-            for (const char* P = List.c_str(); *P;) {
-                char* End = nullptr;
-                const long N = std::strtol(P, &End, 10);
-                if (End == P || N <= 0)
-                    Fail("bad --song-samples: " + List);
-                Options.SongSamples.push_back(N);
-                P = *End == ',' ? End + 1 : End;
-            }
+            Options.SongSamples = ParseSongSamples(Value(), Fail);
         } else if (!Arg.empty() && Arg[0] == '-')
             Fail("unknown option " + Arg);
         else
             Options.Recording = Arg;
     }
     if (Options.Recording.empty() || Options.Frequency <= 0 || Options.SongSamples.size() < 2 ||
-        Options.Rate <= 0 || Options.Channels < 1)
+        Options.Rate <= 0 || Options.Channels < 1 || Options.Boundary >= Options.SongSamples.size())
         Fail("usage: tunla-bench-heard-gap --frequency HZ --song-samples N,N,... [--rate HZ] "
-             "[--channels C] [--name FIGURE] [--start-name FIGURE] RECORDING");
+             "[--channels C] [--name FIGURE] [--start-name FIGURE] [--boundary K] RECORDING");
     return Options;
-}
-
-/// The first channel of the recording.
-std::vector<double> ReadFirstChannel(const TOptions& Options) {
-    std::ifstream In(Options.Recording, std::ios::binary);
-    if (!In)
-        Fail("cannot read " + Options.Recording);
-    const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-    const size_t Frame = 2 * static_cast<size_t>(Options.Channels);
-    std::vector<double> Samples(Bytes.size() / Frame);
-    for (size_t I = 0; I < Samples.size(); ++I) {
-        const auto* P = reinterpret_cast<const unsigned char*>(Bytes.data() + I * Frame);
-        Samples[I] = static_cast<std::int16_t>(P[0] | (P[1] << 8));
-    }
-    return Samples;
 }
 
 double Ms(long Samples, double Rate) {
@@ -112,7 +95,7 @@ double Ms(long Samples, double Rate) {
 
 int main(int Argc, char** Argv) {
     const TOptions Options = ParseOptions(Argc, Argv);
-    const std::vector<double> X = ReadFirstChannel(Options);
+    const std::vector<double> X = ReadFirstChannel(Options.Recording, Options.Channels, Fail);
     const long Count = static_cast<long>(X.size());
     const double Omega = 2 * std::numbers::pi * Options.Frequency / Options.Rate;
     const long Period = std::lround(Options.Rate / Options.Frequency);
@@ -206,7 +189,7 @@ int main(int Argc, char** Argv) {
     // what a decoder adds or trims; a break that starts near there belongs to it.
     const long Window = std::lround(Options.Rate * 0.25);
     std::vector<char> Used(Breaks.size(), 0);
-    double Worst = 0;
+    double Worst = 0, AtBoundary = 0;
     long SongStart = Onset;
     for (size_t K = 0; K + 1 < Options.SongSamples.size(); ++K) {
         const long Boundary = SongStart + Options.SongSamples[K];
@@ -231,6 +214,8 @@ int main(int Argc, char** Argv) {
         std::fprintf(stderr, "boundary %zu: %.2f ms%s\n", K + 1, GapMs,
                      What.empty() ? " (seamless)" : What.c_str());
         Worst = std::max(Worst, GapMs);
+        if (K + 1 == Options.Boundary)
+            AtBoundary = GapMs;
         SongStart = Next;
     }
     for (size_t I = 0; I < Breaks.size(); ++I)
@@ -238,6 +223,6 @@ int main(int Argc, char** Argv) {
             std::fprintf(stderr, "a break away from the boundaries at %.3f s: %.2f ms\n",
                          Breaks[I].First / Options.Rate,
                          Ms(Breaks[I].Last - Breaks[I].First + 1, Options.Rate));
-    std::printf("%s: %.2f\n", Options.Name.c_str(), Worst);
+    std::printf("%s: %.2f\n", Options.Name.c_str(), Options.Boundary > 0 ? AtBoundary : Worst);
     return 0;
 }

@@ -65,32 +65,55 @@ record_stop() {
     PAREC_PID=""
 }
 
-# make_album FOLDER EXT: the five songs, cut at exact samples from one sine.
+# make_album FOLDER EXT [FROM TO]: the songs (those numbered FROM up to TO, from 0, for one
+# album of several cut from the same sine), cut at exact samples from one sine.
 make_album() {
-    local Codec=(-c:a libmp3lame -write_xing 1) K First=0 Decoded
+    local Codec=(-c:a libmp3lame -write_xing 1) K First=0 Decoded From=${3:-0} To=${4:-${#SongSamples[@]}}
     [[ $2 == wma ]] && Codec=(-c:a wmav2)
     [[ $2 == flac ]] && Codec=(-c:a flac)
     mkdir -p "$1"
     for K in "${!SongSamples[@]}"; do
-        # The LAME header (-write_xing, ffmpeg's default) tells the decoder what to trim.
-        ffmpeg -nostdin -loglevel error -y -f lavfi \
-            -i "aevalsrc=0.5*sin(2*PI*$Frequency*t):s=$Rate:c=stereo:d=12" \
-            -af "atrim=start_sample=$First:end_sample=$((First + SongSamples[K])),asetpts=N/SR/TB" \
-            "${Codec[@]}" -b:a 192k \
-            "$1/0$((K + 1)) Tone.$2"
+        if ((K >= From && K < To)); then
+            # The LAME header (-write_xing, ffmpeg's default) tells the decoder what to trim.
+            ffmpeg -nostdin -loglevel error -y -f lavfi \
+                -i "aevalsrc=0.5*sin(2*PI*$Frequency*t):s=$Rate:c=stereo:d=12" \
+                -af "atrim=start_sample=$First:end_sample=$((First + SongSamples[K])),asetpts=N/SR/TB" \
+                "${Codec[@]}" -b:a 192k \
+                "$1/0$((K + 1)) Tone.$2"
+            Decoded=$(ffmpeg -nostdin -loglevel error -i "$1/0$((K + 1)) Tone.$2" -f s16le - | wc -c)
+            ((Decoded == SongSamples[K] * 4)) ||
+                echo "note: $2 song $((K + 1)) decodes to $((Decoded / 4)) samples, not ${SongSamples[K]}" >&2
+        fi
         First=$((First + SongSamples[K]))
-        Decoded=$(ffmpeg -nostdin -loglevel error -i "$1/0$((K + 1)) Tone.$2" -f s16le - | wc -c)
-        ((Decoded == SongSamples[K] * 4)) ||
-            echo "note: $2 song $((K + 1)) decodes to $((Decoded / 4)) samples, not ${SongSamples[K]}" >&2
     done
     make_cover "$1/Folder.jpg" navy
 }
 
-# analyse NAME RECORDING [start]: the worst boundary in ms, or with "start" what was not heard
-# of the first song.
+# make_gain_album FOLDER: two MP3 songs of one sine at one loudness, of the first two song
+# lengths, tagged as ReplayGain tools tag them (libmpv takes a gain only with its peak): the
+# first at 0 dB, the second at -6 dB, the album at -3 dB.
+make_gain_album() {
+    local K Gain First=0
+    mkdir -p "$1"
+    for K in 0 1; do
+        Gain=$((K == 0 ? 0 : -6))
+        ffmpeg -nostdin -loglevel error -y -f lavfi \
+            -i "aevalsrc=0.5*sin(2*PI*$Frequency*t):s=$Rate:c=stereo:d=12" \
+            -af "atrim=start_sample=$First:end_sample=$((First + SongSamples[K])),asetpts=N/SR/TB" \
+            -c:a libmp3lame -b:a 192k \
+            -metadata REPLAYGAIN_TRACK_GAIN="$Gain.00 dB" -metadata REPLAYGAIN_TRACK_PEAK=0.5 \
+            -metadata REPLAYGAIN_ALBUM_GAIN="-3.00 dB" -metadata REPLAYGAIN_ALBUM_PEAK=0.5 \
+            "$1/0$((K + 1)) Tone.mp3"
+        First=$((First + SongSamples[K]))
+    done
+}
+
+# analyse NAME RECORDING [start | boundary K]: the worst boundary in ms, with "start" what was not
+# heard of the first song, with "boundary K" the break at that boundary alone.
 analyse() {
     local Figure=gap Start=()
     [[ ${3:-} == start ]] && Figure=start Start=(--start-name start)
+    [[ ${3:-} == boundary ]] && Start=(--boundary "$4")
     [[ $Figure == gap ]] && echo "$1:" >&2
     "$Build/tunla-bench-heard-gap" --rate $Rate --frequency $Frequency \
         --song-samples "$(IFS=,; echo "${SongSamples[*]}")" --name gap "${Start[@]}" "$2" \
@@ -113,23 +136,59 @@ play_playlist() {
 # to its end (a player reading ahead may open and close a file before it plays it).
 album_over() { ((SECONDS >= $2)) && ! is_open "$1"; }
 
-# play_program EXT: the program, from its main menu to the end of that album's last song.
-play_program() {
-    local Music="$E2E_TMP/music-$1" Last Until
-    Last="$Music/Artist/Album/0${#SongSamples[@]} Tone.$1"
+# play_music MUSIC LAST RECORDING [SETTING...]: the program on that music folder, with those
+# settings lines beside MusicRoot, from its main menu through the first album (and whatever
+# follows it) to the end of the song file LAST, recorded to RECORDING.
+play_music() {
+    local Music=$1 Last=$2 Recording=$3 Setting Until
+    shift 3
     write_settings "$Music"
-    # FLAC songs are listed once the settings name them.
-    [[ $1 == flac ]] && echo '"SongTypes"="mp3;wma;flac"' >>"$E2E_TMP/xdg/tunla/tunla.reg"
+    for Setting in "$@"; do
+        echo "$Setting" >>"$E2E_TMP/xdg/tunla/tunla.reg"
+    done
     # The server comes from PULSE_SERVER above: Tunla's mpv.conf may not name one.
     printf 'ao=pulse\n' >"$E2E_TMP/home/tunla/mpv.conf"
-    record_start "$E2E_TMP/tunla-$1.raw"
+    record_start "$Recording"
     start_program
     open_first_album
     Until=$((SECONDS + AlbumSeconds))
-    wait_until 60 is_open "$Last" || fail "the last $1 song never played: $(cat "$E2E_TMP/program.log")"
-    wait_until 60 album_over "$Last" $Until || fail "the last $1 song never ended"
+    wait_until 60 is_open "$Last" || fail "$Last never played: $(cat "$E2E_TMP/program.log")"
+    wait_until 60 album_over "$Last" $Until || fail "$Last never ended"
     record_stop
     stop_process "$E2E_PID"
     E2E_PID=""
 }
 
+# play_program EXT: the program, from its main menu to the end of that album's last song.
+play_program() {
+    local Music="$E2E_TMP/music-$1" Settings=()
+    # FLAC songs are listed once the settings name them.
+    [[ $1 == flac ]] && Settings=('"SongTypes"="mp3;wma;flac"')
+    play_music "$Music" "$Music/Artist/Album/0${#SongSamples[@]} Tone.$1" "$E2E_TMP/tunla-$1.raw" \
+        "${Settings[@]}"
+}
+
+# play_two_albums: the songs as two MP3 albums of one artist, the first up to song SPLIT, the
+# program playing on from one into the other (AfterAlbum NextAlbum), recorded to
+# tunla-albums.raw; tunla-bench-playlist plays the same files as one playlist to mpv-albums.raw.
+play_two_albums() {
+    local Music="$E2E_TMP/music-albums" Count=${#SongSamples[@]}
+    make_album "$Music/Artist/Album 1" mp3 0 "$1"
+    make_album "$Music/Artist/Album 2" mp3 "$1" "$Count"
+    play_music "$Music" "$Music/Artist/Album 2/0$Count Tone.mp3" "$E2E_TMP/tunla-albums.raw" \
+        '"AfterAlbum"="NextAlbum"'
+    record_start "$E2E_TMP/mpv-albums.raw"
+    timeout 60 "$Build/tunla-bench-playlist" "unix:$Socket" "$Music/Artist/Album "*/0*" Tone.mp3" &
+    PLAYER_PID=$!
+    wait "$PLAYER_PID" || fail "tunla-bench-playlist failed on the two albums"
+    PLAYER_PID=""
+    record_stop
+}
+
+# levels RECORDING: how loud each of the first two songs was heard, "dB dB".
+levels() {
+    local Heard
+    Heard=$("$Build/tunla-bench-heard-levels" --rate $Rate \
+        --song-samples "${SongSamples[0]},${SongSamples[1]}" "$1") || fail "no levels in $1"
+    echo "$(sed -n 's/^level-1: //p' <<<"$Heard") $(sed -n 's/^level-2: //p' <<<"$Heard")"
+}

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # What is heard of an album, recorded from a PulseAudio null sink of the test's own: its first
 # song from its first sample (no click), no break where one song runs into the next, and its
-# last song to its end.
+# last song to its end; no break either where the next album follows it (AfterAlbum); and the
+# loudness ReplayGain gives each song, as its tags say.
 source "$(dirname "$0")/lib.bash"
 Build=$(cd "$(dirname "$E2E_PROGRAM")" && pwd)
 SongSamples=(44100 44100 44100) # one second each
 # shellcheck source=bench/heard/heard.bash
 source "$(dirname "$0")/../../bench/heard/heard.bash"
 
-for Tool in pulseaudio parec pactl; do
+for Tool in pulseaudio parec pactl ffmpeg; do
     command -v "$Tool" >/dev/null || skip "$Tool is missing"
 done
-[[ -x $Build/tunla-bench-heard-gap ]] || skip "the analyser was not built"
+for Analyser in tunla-bench-heard-gap tunla-bench-heard-levels tunla-bench-playlist; do
+    [[ -x $Build/$Analyser ]] || skip "$Analyser was not built"
+done
 
 start_pulse
 start_xvfb
@@ -32,4 +35,27 @@ awk -v S="$Lost" 'BEGIN { exit !(S != "" && S <= 1) }' ||
 awk -v G="$Worst" 'BEGIN { exit !(G != "" && G <= 2) }' ||
     fail "a $Worst ms break between songs: $(cat "$E2E_TMP/analysis.log")"
 check_log
-echo "heard: ok (first song short by $Lost ms, worst boundary $Worst ms)"
+
+# The next album follows the first without a break: within 2 ms of mpv's own playlist.
+play_two_albums 2
+AlbumGap=$(analyse "Tunla, two albums" "$E2E_TMP/tunla-albums.raw" boundary 2 2>/dev/null)
+MpvGap=$(analyse "mpv playlist, two albums" "$E2E_TMP/mpv-albums.raw" boundary 2 2>/dev/null)
+awk -v G="$AlbumGap" -v M="$MpvGap" 'BEGIN { exit !(G != "" && M != "" && G <= M + 2) }' ||
+    fail "a $AlbumGap ms break between the albums (mpv's playlist: $MpvGap ms)"
+check_log
+
+# Track gain: the second song 6 dB below the first; album gain: both alike.
+make_gain_album "$E2E_TMP/music-gain/Artist/Album"
+for Mode in Track Album; do
+    play_music "$E2E_TMP/music-gain" "$E2E_TMP/music-gain/Artist/Album/02 Tone.mp3" \
+        "$E2E_TMP/gain-$Mode.raw" "\"ReplayGain\"=\"$Mode\""
+    read -r First Second < <(levels "$E2E_TMP/gain-$Mode.raw")
+    Apart=$(awk -v A="$First" -v B="$Second" 'BEGIN { printf "%.2f", A - B }')
+    Wanted=$([[ $Mode == Track ]] && echo 6 || echo 0)
+    awk -v D="$Apart" -v W="$Wanted" 'BEGIN { exit !(D >= W - 0.5 && D <= W + 0.5) }' ||
+        fail "$Mode gain: the songs $Apart dB apart ($First, $Second dB), not $Wanted"
+    eval "Apart$Mode=$Apart"
+done
+check_log
+echo "heard: ok (first song short by $Lost ms, worst boundary $Worst ms, between albums" \
+    "$AlbumGap ms against mpv's $MpvGap ms, track gain $ApartTrack dB apart, album gain $ApartAlbum dB)"

@@ -140,16 +140,16 @@ constexpr std::uint64_t SeekReply = std::uint64_t{1} << 61;
 // Replies to stops carry this bit.
 constexpr std::uint64_t StopReply = std::uint64_t{1} << 60;
 
-// Replies to the volume's and the mute's changes carry this bit.
+// Replies to the volume's and the mute's changes (a fade's too) carry this bit.
 constexpr std::uint64_t VolumeReply = std::uint64_t{1} << 59;
 
 constexpr std::uint64_t ReplyFlags = QueueReply | SeekReply | StopReply | VolumeReply;
 
 // Whatever the locale: mpv reads numbers as "C" writes them.
-std::string SecondsText(double Seconds) {
+std::string NumberText(double Number) {
     char Text[32];
     const auto Result =
-        std::to_chars(Text, Text + sizeof Text, Seconds, std::chars_format::fixed, 3);
+        std::to_chars(Text, Text + sizeof Text, Number, std::chars_format::fixed, 3);
     return std::string(Text, Result.ptr);
 }
 
@@ -393,41 +393,62 @@ void TMediaPlayer::SetFileName(const std::string& FileName, double StartSeconds,
 
 void TMediaPlayer::LoadReplacing(const std::string& Path, double StartSeconds, bool StartPaused,
                                  bool LeadIn) {
-    // By the arguments' names: later mpv versions put another one before the options.
-    const std::string StartText = SecondsText(StartSeconds);
-    char StartKey[] = "start", PauseKey[] = "pause";
-    char* OptionKeys[3];
-    mpv_node OptionValues[3];
-    int Count = 0;
-    const auto Add = [&](char* Key, const char* Value) {
-        OptionKeys[Count] = Key;
-        OptionValues[Count++] = StringNode(Value);
-    };
+    std::vector<std::pair<std::string, std::string>> Options;
     if (LeadIn)
-        Add(const_cast<char*>(PlayerLeadIn[0]), PlayerLeadIn[1]);
+        Options.emplace_back(PlayerLeadIn[0], PlayerLeadIn[1]);
     if (StartSeconds > 0 || StartPaused)
-        Add(StartKey, StartText.c_str());
+        Options.emplace_back("start", NumberText(StartSeconds));
     if (StartPaused)
-        Add(PauseKey, "yes");
-    // They hold for this file alone: mpv sets them back once it ends.
-    mpv_node_list Options{Count, OptionValues, OptionKeys};
+        Options.emplace_back("pause", "yes");
+    AddLoudness(Options);
+    LoadFile(Path, "replace", std::move(Options), FRequest + 1, true);
+}
+
+void TMediaPlayer::AddLoudness(std::vector<std::pair<std::string, std::string>>& Options) const {
+    if (!FLoudness.ReplayGain.empty())
+        Options.emplace_back("replaygain", FLoudness.ReplayGain);
+    if (!FLoudness.Preamp.empty())
+        Options.emplace_back("replaygain-preamp", FLoudness.Preamp);
+}
+
+void TMediaPlayer::LoadFile(const std::string& Path, const char* Flags,
+                            std::vector<std::pair<std::string, std::string>> Options,
+                            std::uint64_t ReplyId, bool Limited) {
+    // By the arguments' names: later mpv versions put another one before the options. They
+    // hold for this file alone: mpv sets them back once it ends.
+    std::vector<char*> OptionKeys;
+    std::vector<mpv_node> OptionValues;
+    for (auto& [Key, Value] : Options) {
+        OptionKeys.push_back(Key.data());
+        OptionValues.push_back(StringNode(Value.c_str()));
+    }
+    mpv_node_list OptionList{static_cast<int>(Options.size()), OptionValues.data(),
+                             OptionKeys.data()};
     mpv_node OptionsNode{};
     OptionsNode.format = MPV_FORMAT_NODE_MAP;
-    OptionsNode.u.list = &Options;
+    OptionsNode.u.list = &OptionList;
 
     char NameKey[] = "name", UrlKey[] = "url", FlagsKey[] = "flags", OptionsKey[] = "options";
     char* Keys[] = {NameKey, UrlKey, FlagsKey, OptionsKey};
-    mpv_node Values[] = {StringNode("loadfile"), StringNode(Path.c_str()), StringNode("replace"),
+    mpv_node Values[] = {StringNode("loadfile"), StringNode(Path.c_str()), StringNode(Flags),
                          OptionsNode};
-    mpv_node_list Arguments{Count > 0 ? 4 : 3, Values, Keys};
+    mpv_node_list Arguments{Options.empty() ? 3 : 4, Values, Keys};
     mpv_node Load{};
     Load.format = MPV_FORMAT_NODE_MAP;
     Load.u.list = &Arguments;
-    if (FInFlight >= MaxInFlight)
+    if (Limited && FInFlight >= MaxInFlight)
         throw EPlayerError("The media player is busy");
-    if (const int Error = Mpv().CommandNodeAsync(FMpv, FRequest + 1, &Load); Error < 0)
+    if (const int Error = Mpv().CommandNodeAsync(FMpv, ReplyId, &Load); Error < 0)
         throw EPlayerError(Mpv().ErrorString(Error));
     ++FInFlight;
+}
+
+void TMediaPlayer::SetLoudness(const TLoudness& Loudness) {
+    if (Loudness == FLoudness)
+        return;
+    FLoudness = Loudness;
+    // What waits to follow was queued with the loudness before.
+    Reconcile();
 }
 
 void TMediaPlayer::SetNextFileName(const std::string& FileName) {
@@ -451,7 +472,8 @@ void TMediaPlayer::Reconcile() {
         return;
     static const std::string None;
     const std::string& Wanted = FHasFile ? FNext : None;
-    if (!FQueueUnknown && (FQueued ? FQueued->Name == Wanted : Wanted.empty()))
+    if (!FQueueUnknown &&
+        (FQueued ? FQueued->Name == Wanted && FQueued->Loudness == FLoudness : Wanted.empty()))
         return;
     if (FQueueUnknown || FQueued) {
         // Everything but the file playing goes; mpv keeps that one even while it moves on to it.
@@ -460,11 +482,12 @@ void TMediaPlayer::Reconcile() {
         FQueueCommand = qcClear;
         return;
     }
-    const std::string Path = LocalPath(Wanted);
-    const char* Args[] = {"loadfile", Path.c_str(), "append", nullptr};
-    Command(Args, QueueReply, false);
+    std::vector<std::pair<std::string, std::string>> Options;
+    AddLoudness(Options);
+    LoadFile(LocalPath(Wanted), "append", std::move(Options), QueueReply, false);
     FQueueCommand = qcAppend;
     FAppending = Wanted;
+    FAppendingLoudness = FLoudness;
 }
 
 void TMediaPlayer::QueueReplied(std::int64_t Entry) {
@@ -480,7 +503,7 @@ void TMediaPlayer::QueueReplied(std::int64_t Entry) {
         FQueued.reset();
     } else if (Done == qcAppend) {
         // A refused file to follow leaves nothing waiting, and is not sent again.
-        FQueued = TQueued{FAppending, Entry};
+        FQueued = TQueued{FAppending, Entry, FAppendingLoudness};
     }
     Reconcile();
 }
@@ -595,11 +618,27 @@ void TMediaPlayer::SetVolume(int Value) {
     if (!FMpv)
         return;
     FVolume = std::clamp(Value, 0, FVolumeMax);
-    const std::string Text = std::to_string(FVolume);
-    const char* Args[] = {"set", "volume", Text.c_str(), nullptr};
-    Command(Args, VolumeReply);
-    ++FVolumeSets;
+    SendVolume(true);
     emit Changed();
+}
+
+void TMediaPlayer::SetFade(double Level) {
+    Level = std::clamp(Level, 0.0, 1.0);
+    if (Level == FFade)
+        return;
+    FFade = Level;
+    // The program's own steps: a flood of bus clients never keeps the fade from its end.
+    if (FMpv)
+        SendVolume(false);
+}
+
+void TMediaPlayer::SendVolume(bool Limited) {
+    // Until it is answered, and while a fade plays below it, what mpv tells of its volume is not
+    // the level the user chose, and is not taken for it.
+    const std::string Level = NumberText(FVolume * FFade);
+    const char* Args[] = {"set", "volume", Level.c_str(), nullptr};
+    Command(Args, VolumeReply, Limited);
+    ++FVolumeSets;
 }
 
 void TMediaPlayer::SetMuted(bool Value) {
@@ -811,7 +850,7 @@ void TMediaPlayer::DrainEvents() {
                 // While a change of the program's own is on its way, what mpv tells is older than
                 // what the program set.
                 case obVolume:
-                    if (HasValue && FVolumeSets == 0)
+                    if (HasValue && FVolumeSets == 0 && FFade == 1)
                         FVolume = static_cast<int>(std::lround(Number));
                     break;
                 case obVolumeMax:

@@ -10,8 +10,17 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct mpv_handle;
+
+/// How loud the files given from now on play, as mpv's ReplayGain options have it for each
+/// file. Empty fields leave mpv's own setting (mpv.conf's, or its default).
+struct TLoudness {
+    std::string ReplayGain; // "no", "track" or "album"
+    std::string Preamp;     // decibels, as mpv reads a number
+    bool operator==(const TLoudness&) const = default;
+};
 
 /// A time or length in seconds as the player reports it, or 0 where it is none the program can
 /// hold: not finite, negative, or beyond what whole seconds in an int hold (a damaged header
@@ -66,6 +75,11 @@ public:
     void SetNextFileName(const std::string& FileName);
     /// The file asked to follow, whether or not mpv's playlist holds it yet.
     const std::string& NextFileName() const { return FNext; }
+    /// The loudness of each file loaded or queued from now on, given with it, so that it holds
+    /// from the file's first sample to its last and a change never lands within a song. A file
+    /// waiting to follow is queued again with it.
+    void SetLoudness(const TLoudness& Loudness);
+    const TLoudness& Loudness() const { return FLoudness; }
 
     int PlayState() const { return FState; }
     /// Whether a file is current: loading, playing or paused.
@@ -98,6 +112,10 @@ public:
     int VolumeMax() const { return FVolumeMax; }
     /// Clamped to 0 .. VolumeMax(); nothing before the player has started.
     void SetVolume(int Value);
+    /// A share of the volume to play at, 0 .. 1, for a fade out: Volume() stays the level set,
+    /// and 1 plays at that level again.
+    void SetFade(double Level);
+    double Fade() const { return FFade; }
     bool Muted() const { return FMuted; }
     void SetMuted(bool Value);
 
@@ -136,6 +154,14 @@ private:
     void ChangeState(int NewState);
     void Command(const char* const* Args, std::uint64_t ReplyId = 0, bool Limited = true);
     void LoadReplacing(const std::string& Path, double StartSeconds, bool StartPaused, bool LeadIn);
+    /// loadfile with per-file options, replying to ReplyId.
+    void LoadFile(const std::string& Path, const char* Flags,
+                  std::vector<std::pair<std::string, std::string>> Options, std::uint64_t ReplyId,
+                  bool Limited);
+    /// The options of FLoudness, added to Options.
+    void AddLoudness(std::vector<std::pair<std::string, std::string>>& Options) const;
+    /// The volume heard, FVolume at FFade, to mpv.
+    void SendVolume(bool Limited);
     void SendStop();
     void QueueReset();
     void QueueReplied(std::int64_t Entry);
@@ -152,6 +178,7 @@ private:
     struct TQueued {
         std::string Name;
         std::int64_t Entry = -1;
+        TLoudness Loudness;
     };
     enum TQueueCommand { qcNone, qcClear, qcAppend };
 
@@ -173,7 +200,9 @@ private:
     // Asynchronous commands may run in any order, so the queue changes one command at a time,
     // and only once every replace and stop sent has been answered.
     TQueueCommand FQueueCommand = qcNone;
-    std::string FAppending;   // the file of the append under way
+    std::string FAppending; // the file of the append under way
+    TLoudness FAppendingLoudness;
+    TLoudness FLoudness;
     bool FQueueStale = false; // a replace or stop went out after the queue command under way
     int FResetsInFlight = 0;  // replaces and stops sent, not yet answered
     std::optional<TQueued> FFollowing; // started by itself; the end report decides its fate
@@ -189,9 +218,10 @@ private:
     double FDuration = 0;
     double FStartSeconds = 0; // where the current file was asked to begin
     int FVolume = 100;
+    double FFade = 1;     // the share of FVolume heard, below 1 while a fade plays
     int FVolumeMax = 130; // mpv's own default, until it tells
     int FInFlight = 0;    // commands sent whose reply has not been drained yet
-    int FVolumeSets = 0;  // changes of the volume or the mute sent, not yet answered
+    int FVolumeSets = 0;  // changes of the volume (a fade's too) or the mute sent, not yet answered
     // One seek at a time: those asked for meanwhile add up here and go when it is answered.
     bool FSeekInFlight = false;
     std::optional<std::pair<bool, double>> FPendingSeek; // absolute?, target or offset

@@ -78,6 +78,10 @@ TMediaKey MediaKeyOf(const QKeyEvent& Event) {
     case Qt::Key_AudioRepeat:
     case Qt::Key_F8:
         return TMediaKey::Repeat;
+    // The remote maps send F9 for the red button, as F7 and F8 for yellow and blue.
+    case Qt::Key_Sleep:
+    case Qt::Key_F9:
+        return TMediaKey::Sleep;
     default:
         return TMediaKey::None;
     }

@@ -33,6 +33,7 @@ enum class TMediaKey {
     Mute,
     Shuffle,
     Repeat,
+    Sleep,
 };
 
 /// The modifier keys held.

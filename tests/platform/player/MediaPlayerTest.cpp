@@ -806,6 +806,68 @@ TEST_F(MediaPlayerTest, VolumeStaysWithinThePlayersMaximum) {
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
+// The ReplayGain options go with each file, as it is loaded or queued: a change while a song
+// plays holds from the next song on, and the queued one is queued again with it, still gapless.
+// Without them mpv.conf's own setting holds.
+TEST_F(MediaPlayerTest, LoudnessGoesWithEachFileAndNeverChangesASongThatPlays) {
+    WriteConfig("ao=null\nreplaygain=album\nreplaygain-preamp=1\n");
+    NewPlayer();
+    const auto Gain = [this](const std::string& File) {
+        EXPECT_TRUE(WaitFor([&] { return Player->MpvProperty("path") == File; }));
+        return Player->MpvProperty("replaygain") + " " + Player->MpvProperty("replaygain-preamp");
+    };
+    Player->SetFileName(Songs->Long);
+    EXPECT_EQ(Gain(Songs->Long), "album 1.000000");
+
+    Player->SetLoudness({"track", "-2.5"});
+    EXPECT_EQ(Player->MpvProperty("replaygain"), "album");
+    Player->SetFileName(Songs->Short);
+    EXPECT_EQ(Gain(Songs->Short), "track -2.500000");
+    Player->SetNextFileName(Songs->Long);
+    Player->SetLoudness({"no", ""});
+    EXPECT_EQ(Player->MpvProperty("replaygain"), "track");
+    AfterChange = [this](int, int NewState) {
+        if (NewState == TMediaPlayer::psStopped && Changes.size() == 2)
+            Player->SetFileName(Songs->Long);
+    };
+    ASSERT_TRUE(WaitForChanges(3));
+    EXPECT_EQ(Gain(Songs->Long), "no 1.000000");
+    EXPECT_EQ(Player->LoadCount(), 2u); // taken from the queue
+    // A song that starts from silence has its lead-in and its loudness both.
+    AfterChange = nullptr;
+    Player->Stop();
+    Player->SetLoudness({"track", "2"});
+    Player->SetFileName(Songs->Short);
+    EXPECT_EQ(Gain(Songs->Short), "track 2.000000");
+    EXPECT_NE(Player->MpvProperty("af").find(PlayerLeadInLabel), std::string::npos);
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// A fade lowers what mpv plays, not the volume the user set, which the player goes on telling
+// (and the volume keys go on setting) throughout; at 1 the set level plays again.
+TEST_F(MediaPlayerTest, FadeLowersWhatIsHeardNotTheVolumeSet) {
+    NewPlayer().Start();
+    const auto Heard = [this](const char* Level) {
+        return WaitFor([&] { return Player->MpvProperty("volume") == Level; });
+    };
+    Player->SetVolume(80);
+    Player->SetFade(0.5);
+    EXPECT_TRUE(Heard("40.000000"));
+    Player->SetVolume(60);
+    EXPECT_TRUE(Heard("30.000000"));
+    Settle(300);
+    EXPECT_EQ(Player->Volume(), 60);
+    EXPECT_DOUBLE_EQ(Player->Fade(), 0.5);
+    Player->SetFade(1);
+    EXPECT_TRUE(Heard("60.000000"));
+    Settle(300);
+    EXPECT_EQ(Player->Volume(), 60);
+    Player->SetVolume(70);
+    EXPECT_TRUE(Heard("70.000000"));
+    EXPECT_TRUE(WaitFor([&] { return Player->Volume() == 70; }));
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 TEST_F(MediaPlayerTest, StartsAndPlaysUnderAGermanLocale) {
     struct TRestoreLocale {
         std::string Saved = std::setlocale(LC_ALL, nullptr);

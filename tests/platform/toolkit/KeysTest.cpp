@@ -24,7 +24,8 @@ TEST(Keys, KeyboardAndRemoteKeysMapOntoTheScreensCodes) {
 }
 
 // The play keys, as keyboards, remotes and X name them; under X a remote's shuffle and repeat
-// buttons arrive as F7 and F8. None of them is a key the screens see.
+// buttons arrive as F7 and F8, and the red one (sleep) as F9. None of them is a key the screens
+// see.
 TEST(Keys, PlayKeysWhateverSentThem) {
     const struct {
         Qt::Key Key;
@@ -47,8 +48,10 @@ TEST(Keys, PlayKeysWhateverSentThem) {
         {Qt::Key_F7, TMediaKey::Shuffle},
         {Qt::Key_AudioRepeat, TMediaKey::Repeat},
         {Qt::Key_F8, TMediaKey::Repeat},
+        {Qt::Key_Sleep, TMediaKey::Sleep},
+        {Qt::Key_F9, TMediaKey::Sleep},
         {Qt::Key_F6, TMediaKey::None},
-        {Qt::Key_F9, TMediaKey::None},
+        {Qt::Key_F10, TMediaKey::None},
         {Qt::Key_Return, TMediaKey::None},
         {Qt::Key_Escape, TMediaKey::None},
     };

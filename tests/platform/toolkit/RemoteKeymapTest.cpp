@@ -119,6 +119,8 @@ TEST(RemoteKeymap, QtsEvdevReaderTurnsRemoteKeysIntoTheProgramsKeys) {
         {KEY_MEDIA_REPEAT, Qt::Key_AudioRepeat, TMediaKey::Repeat, 0},
         {KEY_F7, Qt::Key_F7, TMediaKey::Shuffle, 0}, // what the remote maps send, for X
         {KEY_F8, Qt::Key_F8, TMediaKey::Repeat, 0},
+        {KEY_SLEEP, Qt::Key_Sleep, TMediaKey::Sleep, 0},
+        {KEY_F9, Qt::Key_F9, TMediaKey::Sleep, 0},
         {KEY_UP, Qt::Key_Up, TMediaKey::None, VK_UP},
         {KEY_DOWN, Qt::Key_Down, TMediaKey::None, VK_DOWN},
         {KEY_LEFT, Qt::Key_Left, TMediaKey::None, VK_LEFT},

@@ -12,11 +12,16 @@ TEST(ScreenFill, FactorIsTheLargestAtWhichTheScreensFit) {
         QSize Display;
         double Factor;
     } Cases[] = {
-        {{1920, 1080}, 1.8},  {{3840, 2160}, 3.6}, {{1280, 720}, 1.2}, {{1366, 768}, 1.28},
+        {{1920, 1080}, 1.8},
+        {{3840, 2160}, 3.6},
+        {{1280, 720}, 1.2},
+        {{1366, 768}, 1.28},
         {{2560, 1080}, 1.8}, // wide: the height decides
         {{1920, 1200}, 2},   // 16:10: the width would allow 2.4
-        {{1600, 1200}, 2},    {{800, 600}, 1},     {{640, 480}, 0.8}, // smaller than the screens:
-                                                                      // shrunk to fit whole
+        {{1600, 1200}, 2},
+        {{800, 600}, 1},
+        {{640, 480}, 0.8},    // smaller than the screens:
+                              // shrunk to fit whole
         {{1080, 1920}, 1.35}, // turned on its side: the width decides
         {{0, 0}, 1},
     };
