@@ -298,6 +298,14 @@ TChildSettings::TChildSettings(int Artists, const std::string& Extra) {
     FDir.WriteFile("config/tunla/mpv.conf", "ao=null\n");
 }
 
+TChildSettings::TChildSettings(const std::vector<std::string>& Artists, const std::string& Extra) {
+    const std::string Root = FDir.MakeDir("music");
+    for (const std::string& Artist : Artists)
+        FDir.MakeDir("music/" + Artist);
+    FDir.WriteFile("config/tunla/tunla.reg", SettingsFor(Root) + Extra);
+    FDir.WriteFile("config/tunla/mpv.conf", "ao=null\n");
+}
+
 TChildEnv TChildSettings::Env() const {
     return {{"XDG_CONFIG_DIRS", FDir.At("config")},
             {"XDG_CONFIG_HOME", FDir.At("config")},

@@ -84,6 +84,10 @@ class TChildSettings {
 public:
     /// Extra: more lines for the settings' key ("FillScreen"=dword:00000001).
     explicit TChildSettings(int Artists, const std::string& Extra = {});
+    /// The same with empty artist folders of these names.
+    TChildSettings(const std::vector<std::string>& Artists, const std::string& Extra);
+    /// The music root.
+    std::string Root() const { return FDir.At("music"); }
     /// XDG_CONFIG_DIRS, XDG_CONFIG_HOME, XDG_STATE_HOME and XDG_RUNTIME_DIR pointing here.
     TChildEnv Env() const;
 

@@ -5,6 +5,7 @@
 #include "FirstKeyBench.h"
 #include "GridBench.h"
 #include "GridManyBench.h"
+#include "LetterJumpBench.h"
 #include "PlayStartHeardBench.h"
 #include "PlayingBench.h"
 #include "ScreenSaverBench.h"
@@ -368,6 +369,7 @@ int Run(int argc, char** argv) {
     ScreenSaverBench();
     SlowShareBench();
     GridTenThousandBench(); // binds the artist list to a library of its own for good
+    LetterJumpBench();
     PlayingBench();
 
     Player->OnPlayStateChange = Probe.Relay;

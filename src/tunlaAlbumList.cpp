@@ -6,6 +6,7 @@
 #include "tunlaPlayAlbum.h"
 #include "uAlbumCover.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 TfrmAlbumList* frmAlbumList = nullptr;
@@ -92,7 +93,10 @@ void TCoverButton::SetPlayMarker(TListMarker Marker) {
     FPlayMark->update();
 }
 
-TfrmAlbumList::TfrmAlbumList(QWidget* Parent) : TfrmBase(Parent) {
+TfrmAlbumList::TfrmAlbumList(QWidget* Parent)
+    : TfrmBase(Parent),
+      FJumps(
+          nullptr, [this](int Row) { return DisplayName(FArtist->GetItem(Row)->FName); }, this) {
     Ui::frmAlbumList::setupUi(this);
     QFont ScreenFont = font();
     ScreenFont.setPixelSize(18);
@@ -172,6 +176,7 @@ void TfrmAlbumList::SetArtist(TArtistItem* Artist) {
     ClearCovers();
     FSelectedIndex = -1;
     FArtist = Artist;
+    FJumps.Rules().SetArticles(FArtist->FLibrary->GetSettings().IgnoreArticles);
     // What plays is found in the library the artist belongs to.
     FPlayingAlbum = FPlayingFile.empty()
                         ? std::string()
@@ -233,6 +238,7 @@ void TfrmAlbumList::FillCovers() {
         ReturnFreedMemory();
     FAlbumCount = FArtist->GetCount();
     FCoverFailed.assign(FAlbumCount, false);
+    FJumps.Rules().SetRows(FAlbumCount);
 }
 
 TCoverButton* TfrmAlbumList::Cover(int Index) {
@@ -271,6 +277,30 @@ void TfrmAlbumList::ShowPage(int Page) {
     FPageLabel->setText(QStringLiteral("%1 / %2").arg(FPage + 1).arg(PageCount()));
     FPageLabel->setVisible(PageCount() > 1);
     LoadCovers();
+}
+
+void TfrmAlbumList::JumpTo(int Index) {
+    if (Index < 0 || Index >= CoverCount())
+        return;
+    // The arrows move the selection without SelectCover, which clears only the tile it chose.
+    for (const auto& [I, Tile] : FCovers)
+        if (I != FSelectedIndex && Tile->Selected())
+            Tile->SetSelected(false);
+    if (Index / CoversPerPage != FPage)
+        ShowPage(Index / CoversPerPage);
+    SelectCover(Index);
+}
+
+void TfrmAlbumList::keyPressEvent(QKeyEvent* Event) {
+    // Left and Right stay the spatial moves among the tiles.
+    if (const auto Jump = FJumps.Key(*Event, FSelectedIndex, false)) {
+        if (Jump->Row >= 0)
+            JumpTo(Jump->Row);
+        FJumps.ShowBadge(Jump->Badge, TileArea());
+        Event->accept();
+        return;
+    }
+    TfrmBase::keyPressEvent(Event);
 }
 
 void TfrmAlbumList::SelectCover(int Index) {
@@ -356,6 +386,7 @@ void TfrmAlbumList::ClearCovers() {
     FDecoded.clear();
     FCoverFailed.clear();
     FAlbumCount = 0;
+    FJumps.Rules().SetRows(0);
 }
 
 void TfrmAlbumList::DropCovers() {

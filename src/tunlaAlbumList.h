@@ -2,6 +2,7 @@
 
 #include "TVButton.h"
 #include "platform/toolkit/Image.h"
+#include "platform/toolkit/JumpKeys.h"
 #include "tunlaBaseForm.h"
 #include "uMusicLib.h"
 #include "ui_tunlaAlbumList.h"
@@ -76,6 +77,9 @@ public:
     void FillCovers();
     /// Lays out one page (clamped to the pages there are) and selects its first tile.
     void ShowPage(int Page);
+    /// Turns to the page of album Index and selects its tile: where the number keys and typed
+    /// text go, by the albums' names.
+    void JumpTo(int Index);
     void SelectCover(int Index);
     int PageCount() const;
     void HideAllCovers();
@@ -113,6 +117,14 @@ public:
     QLabel* GetArtistName() const { return lArtistName; }
     QLabel* GetAlbumName() const { return lAlbumName; }
     int GetPage() const { return FPage; }
+    /// The badge of the last jump; null before the first.
+    TJumpBadge* JumpBadge() const { return FJumps.Badge(); }
+    /// Where the tiles lie, and the badge over them.
+    static QRect TileArea() { return {250, 100, 530, 390}; }
+
+protected:
+    /// The keys no tile or page button takes: the number keys and typed text jump.
+    void keyPressEvent(QKeyEvent* Event) override;
 
 private:
     /// Covers being read and decoded at once; the loader keeps a thread free for the album
@@ -155,6 +167,7 @@ private:
     // The album of the song that plays, its folder; empty while none does.
     std::string FPlayingFile, FPlayingAlbum;
     TListMarker FPlayingMarker = TListMarker::None;
+    TJumpKeys FJumps;
 };
 
 extern TfrmAlbumList* frmAlbumList;

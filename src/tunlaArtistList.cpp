@@ -1,6 +1,7 @@
 #include "tunlaArtistList.h"
 
 #include "tunlaAlbumList.h"
+#include "tunlaMainForm.h"
 #include "tunlaPlayAlbum.h"
 
 TfrmArtistList* frmArtistList = nullptr;
@@ -22,6 +23,8 @@ void TfrmArtistList::SetLibrary(TMusicLibrary* Library) {
     if (frmAlbumList)
         frmAlbumList->Unbind();
     lbArtistList->Clear();
+    lbArtistList->SetJumpArticles(FLibrary->GetSettings().IgnoreArticles);
+    lbArtistList->SetLetterJump(frmTunlaMainForm && frmTunlaMainForm->FLetterJump);
     ReadFolder(FLibrary, lbArtistList->geometry(), [this] {
         FillList();
         SelectIndex(0);

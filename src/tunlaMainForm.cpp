@@ -176,6 +176,18 @@ void ReadSeconds(const TRegistry& Registry, const std::string& Name, int& Second
     }
 }
 
+// Words to skip; nothing is skipped without them, so a list that names none is no mistake.
+void ReadArticles(const TRegistry& Registry, const std::string& Name, TArticles& Articles) {
+    if (!Registry.ValueExists(Name))
+        return;
+    try {
+        Articles = TArticles::Parse(QString::fromStdString(Registry.ReadString(Name)));
+    } catch (const std::exception&) {
+        std::cerr << "tunla: " << Registry.FileName().value_or("settings") << ": \"" << Name
+                  << "\" is not text, no words are skipped\n";
+    }
+}
+
 // A text value that names one of a few choices; any other is said and leaves the default.
 template <class T, class F>
 void ReadChoice(const TRegistry& Registry, const std::string& Name, F Parse, const char* Problem,
@@ -206,6 +218,7 @@ TLibrarySettings ReadLibrarySettings(const TRegistry& Registry) {
     ReadList(Registry, "CoverFiles", false, Settings.CoverFiles);
     ReadSwitch(Registry, "EmbeddedCovers", Settings.EmbeddedCovers);
     ReadSwitch(Registry, "DiscFolders", Settings.DiscFolders);
+    ReadArticles(Registry, "IgnoreArticles", Settings.IgnoreArticles);
     return Settings;
 }
 
@@ -220,6 +233,7 @@ void TfrmTunlaMainForm::FormCreate(QObject*) {
         FLibrary = std::make_unique<TMusicLibrary>(ReadMusicRoot(Registry, Error),
                                                    ReadLibrarySettings(Registry));
         ReadSeconds(Registry, "ScreenSaverSeconds", SaverSeconds);
+        ReadSwitch(Registry, "LetterJump", FLetterJump);
         FPlayback->SetPlaySettings(ReadPlaySettings(Registry));
     } else
         FLibrary = std::make_unique<TMusicLibrary>(".");

@@ -37,6 +37,8 @@ public:
     /// the one before.
     TNotifyEvent& OnTrackFinished;
     std::unique_ptr<TMusicLibrary> FLibrary;
+    /// Left and Right in the artist list and the song list go by initials.
+    bool FLetterJump = false;
 
     TMediaPlayer* GetPlayer() const { return Player; }
     TPlayback* GetPlayback() const { return FPlayback.get(); }

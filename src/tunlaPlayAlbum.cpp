@@ -209,6 +209,8 @@ void TfrmPlayAlbum::BindAlbum(TAlbumItem* Album, std::function<void()> Filled) {
     // Songs deleted since the album was last open must not be listed; the rows go before the
     // rescan destroys the songs they point at.
     lbSongList->Clear();
+    lbSongList->SetJumpArticles(Album->GetSettings().IgnoreArticles);
+    lbSongList->SetLetterJump(frmTunlaMainForm->FLetterJump);
     ShowAlbumNames(Album->FArtist->FName, Album->FName);
     ReadFolder(Album, lbSongList->geometry(), [this, Album, Filled = std::move(Filled)] {
         TakeAlbum(Album);

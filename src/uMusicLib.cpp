@@ -23,9 +23,10 @@ TObject* TDirectoryItem::GetItem(int Index) {
 namespace {
 
 // One folder's entries; a folder that cannot be listed has none.
-std::vector<TSearchRec> ListFolder(const std::string& Path, bool& Unreachable) {
+std::vector<TSearchRec> ListFolder(const std::string& Path, const TArticles& Articles,
+                                   bool& Unreachable) {
     try {
-        TFolderListing Listing(Path);
+        TFolderListing Listing(Path, Articles);
         if (IsUnreachableError(Listing.ReadError()))
             Unreachable = true;
         return Listing.TakeEntries();
@@ -43,9 +44,9 @@ void TDirectoryItem::Scan() {
 }
 
 std::function<TFolderRead()> TDirectoryItem::Reader() const {
-    return [Path = FPath] {
+    return [Path = FPath, Articles = ListingArticles()] {
         TFolderRead Read;
-        Read.Entries = ListFolder(Path, Read.Unreachable);
+        Read.Entries = ListFolder(Path, Articles, Read.Unreachable);
         return Read;
     };
 }
@@ -168,7 +169,7 @@ TFolderContents Classify(const std::vector<TSearchRec>& Entries, const TLibraryS
 
 TFolderContents ReadFolder(const std::string& Path, const TLibrarySettings& Settings) {
     bool Unreachable = false;
-    return Classify(ListFolder(Path, Unreachable), Settings);
+    return Classify(ListFolder(Path, Settings.IgnoreArticles, Unreachable), Settings);
 }
 
 bool IsRegularFile(const std::string& Path) {
@@ -287,12 +288,13 @@ bool TAlbumItem::AcceptEntry(const TSearchRec& Entry) {
 std::function<TFolderRead()> TAlbumItem::Reader() const {
     return [Path = GetPath(), Settings = FArtist->FLibrary->SharedSettings()] {
         TFolderRead Read;
-        Read.Entries = ListFolder(Path, Read.Unreachable);
+        Read.Entries = ListFolder(Path, Settings->IgnoreArticles, Read.Unreachable);
         if (Settings->DiscFolders)
             for (const TSearchRec& Entry : Read.Entries)
                 if (IsFolder(Entry))
-                    Read.Folders.emplace_back(
-                        Entry.Name, ListFolder(JoinPath(Path, Entry.Name), Read.Unreachable));
+                    Read.Folders.emplace_back(Entry.Name, ListFolder(JoinPath(Path, Entry.Name),
+                                                                     Settings->IgnoreArticles,
+                                                                     Read.Unreachable));
         return Read;
     };
 }

@@ -24,6 +24,8 @@ struct TLibrarySettings {
     bool EmbeddedCovers = false;
     /// The sub-folders of an album that hold songs are its discs, their songs after its own.
     bool DiscFolders = false;
+    /// Words a name may begin with that its place in the folder's order passes over ("The ").
+    TArticles IgnoreArticles = {};
 };
 
 /// Where an album's picture comes from, as the album's folder listings show it.
@@ -92,6 +94,8 @@ public:
     bool Unreachable() const { return FUnreachable; }
 
 protected:
+    /// The words the order of the folder's entries passes over at the start of a name.
+    virtual TArticles ListingArticles() const { return {}; }
     /// Makes the children from the folder's listings.
     virtual void MakeChildren(const TFolderRead& Read);
     void AddItem(std::unique_ptr<TObject> Item);
@@ -120,6 +124,7 @@ public:
     std::shared_ptr<const TLibrarySettings> SharedSettings() const { return FSettings; }
 
 protected:
+    TArticles ListingArticles() const override { return FSettings->IgnoreArticles; }
     std::unique_ptr<TObject> CreateItem(const std::string& Name) override;
     /// Folders only (after following links): a file beside them is no artist.
     bool AcceptEntry(const TSearchRec& Entry) override;
@@ -139,6 +144,7 @@ public:
     const std::string FName;
 
 protected:
+    TArticles ListingArticles() const override { return FLibrary->GetSettings().IgnoreArticles; }
     std::unique_ptr<TObject> CreateItem(const std::string& Name) override;
     /// Folders only (after following links): a cover picture beside them is no album.
     bool AcceptEntry(const TSearchRec& Entry) override;

@@ -885,3 +885,43 @@ TEST_F(AlbumListTest, TheTileOfTheAlbumThatPlaysCarriesThePlayMarker) {
     EXPECT_TRUE(WaitFor([&] { return Marked().empty(); }));
     EXPECT_TRUE(Errors.Texts.empty());
 }
+
+// The number keys and typed text turn to the page of the album they go to and select its tile;
+// Left and Right stay the moves among the tiles, whatever the settings say.
+TEST_F(AlbumListTest, JumpsTurnToThePageOfTheAlbum) {
+    for (const char* Name :
+         {"Abbey Road", "Blue", "Clouds", "Dusk", "Echoes", "Fables", "Gold", "Harvest", "Islands",
+          "Jazz", "Kites", "Lanterns", "Meddle", "Nebraska"})
+        Root.MakeDir(std::string("Artist/") + Name);
+    Open(Root, "\"LetterJump\"=dword:00000001\n");
+    const auto Shows = [](int Index) {
+        EXPECT_EQ(frmAlbumList->GetPage(), Index / TfrmAlbumList::CoversPerPage);
+        ExpectSelected(frmAlbumList->Cover(Index));
+        EXPECT_EQ(frmAlbumList->GetAlbumName()->text(),
+                  QString::fromStdString(frmAlbumList->Cover(Index)->FAlbum->FName));
+    };
+    Press(Qt::Key_5);
+    Shows(9);
+    ASSERT_NE(frmAlbumList->JumpBadge(), nullptr);
+    EXPECT_TRUE(frmAlbumList->JumpBadge()->IsShown());
+    EXPECT_EQ(frmAlbumList->JumpBadge()->Text(), "J");
+    // Over the tiles, on a layer above them.
+    const QWidget* Layer = frmAlbumList->JumpBadge()->Surface();
+    EXPECT_EQ(Layer->geometry(), TfrmAlbumList::TileArea());
+    EXPECT_TRUE(Layer->isVisible());
+    EXPECT_EQ(frmAlbumList->JumpBadge()->Geometry().center(), Layer->rect().center());
+    Press(Qt::Key_5);
+    Shows(10);
+    Press(Qt::Key_Left);
+    Shows(9);
+    EXPECT_FALSE(frmAlbumList->JumpBadge()->IsShown());
+    EXPECT_FALSE(Layer->isVisible()) << "nothing lies over the tiles without a badge";
+    Press(Qt::Key_6);
+    Shows(12);
+    EXPECT_FALSE(frmAlbumList->GetNext()->isVisible());
+    Press(Qt::Key_0);
+    Shows(0);
+    Press(Qt::Key_H);
+    Shows(7);
+    EXPECT_FALSE(frmPlayAlbum->isVisible()) << "no jump opens an album";
+}

@@ -285,3 +285,39 @@ TEST_F(ArtistListTest, ScrollBarIsDarkLikeTheList) {
     EXPECT_EQ(Bar->value(), Bar->maximum());
     EXPECT_NE(Shown().pixel(Near), Top.pixel(Near));
 }
+
+// With the jump settings on, "The" is filed under the word after it, the number keys go by
+// that order, Left and Right by initials, and no jump key opens an artist.
+TEST_F(ArtistListTest, JumpSettingsFileArticlesAndStepByInitials) {
+    for (const char* Name :
+         {"The Beatles", "Abba", "Björk", "Cure", "Pink Floyd", "Queen", "Tom Waits", "The The"})
+        Root.MakeDir(std::string(Name) + "/Album");
+    Screens = std::make_unique<TScreens>(std::optional<std::string>(
+        SettingsFor(Root.Path()) +
+        "\"IgnoreArticles\"=\"The ;A \"\n\"LetterJump\"=dword:00000001\n"));
+    OpenArtistList();
+    EXPECT_EQ(List()->Lines(), QStringList({"Abba", "The Beatles", "Björk", "Cure", "Pink Floyd",
+                                            "Queen", "The The", "Tom Waits"}));
+    const auto Line = [] { return List()->Items(Highlight()); };
+    Press(Qt::Key_2);
+    Press(Qt::Key_2);
+    EXPECT_EQ(Line(), "The Beatles");
+    Press(Qt::Key_8);
+    EXPECT_EQ(Line(), "The The");
+    Press(Qt::Key_Left);
+    EXPECT_EQ(Line(), "Queen");
+    Press(Qt::Key_Right);
+    EXPECT_EQ(Line(), "The The");
+    ASSERT_NE(List()->JumpBadge(), nullptr);
+    EXPECT_TRUE(List()->JumpBadge()->IsShown());
+    EXPECT_EQ(List()->JumpBadge()->Text(), "T");
+    for (const Qt::Key Key : {Qt::Key_0, Qt::Key_1, Qt::Key_P, Qt::Key_Space})
+        Press(Key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), frmArtistList);
+    EXPECT_FALSE(frmAlbumList->isVisible());
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    EXPECT_EQ(frmAlbumList->GetArtistName()->text(), "Pink Floyd");
+    EXPECT_TRUE(Errors.Texts.empty());
+}

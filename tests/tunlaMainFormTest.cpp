@@ -382,6 +382,36 @@ TEST(MainMenuSettings, LibrarySettingsAreReadAndAWrongOneIsAWarningAndItsDefault
     }
 }
 
+TEST(MainMenuSettings, JumpSettingsAreReadAndAWrongOneIsAWarning) {
+    const struct {
+        std::string Values;
+        std::vector<QString> Articles;
+        bool LetterJump;
+        std::string Warning; // empty: none
+    } Cases[] = {
+        {"", {}, false, ""},
+        {"\"IgnoreArticles\"=\"The ;A ;Die ;Les \"\n\"LetterJump\"=dword:00000001\n",
+         {"The", "A", "Die", "Les"},
+         true,
+         ""},
+        {"\"IgnoreArticles\"=\"\"\n", {}, false, ""},
+        {"\"IgnoreArticles\"=dword:00000001\n",
+         {},
+         false,
+         "\"IgnoreArticles\" is not text, no words are skipped"},
+        {"\"LetterJump\"=\"1\"\n", {}, false, "\"LetterJump\" is not a dword, 0 is used"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Values);
+        ExpectSettingsRead(Case.Values, Case.Warning, [&] {
+            ASSERT_NE(frmTunlaMainForm->FLibrary, nullptr);
+            EXPECT_EQ(frmTunlaMainForm->FLibrary->GetSettings().IgnoreArticles.Words(),
+                      Case.Articles);
+            EXPECT_EQ(frmTunlaMainForm->FLetterJump, Case.LetterJump);
+        });
+    }
+}
+
 TEST(MainMenuSettings, PlaySettingsAreReadAndAWrongOneIsAWarningAndItsDefault) {
     const struct {
         std::string Values;

@@ -259,6 +259,27 @@ TEST_F(PlayAlbumTest, SelectionKeysMoveTheSelectionAndPlayNothing) {
     EXPECT_EQ(LastPlayed(), First);
 }
 
+// The jump keys move the selection only; with LetterJump, so do Left and Right, by initials.
+TEST_F(PlayAlbumTest, JumpKeysMoveTheSelectionAndPlayNothing) {
+    MakeAlbum("Album", {"01 Alpha", "Bravo", "Charlie", "Chorus", "Delta", "Echo"});
+    Start("\"LetterJump\"=dword:00000001\n");
+    Open(Album("Album"));
+    const TPlayed First = LastPlayed();
+    TListBox* List = frmPlayAlbum->GetSongList();
+    const struct {
+        int Key;
+        int Row;
+    } Cases[] = {{Qt::Key_3, 4}, {Qt::Key_Left, 2}, {Qt::Key_Right, 4}, {Qt::Key_Right, 5},
+                 {Qt::Key_C, 2}, {Qt::Key_H, 2},    {Qt::Key_O, 3},     {Qt::Key_1, 0}};
+    for (const auto& Case : Cases) {
+        Press(Case.Key);
+        EXPECT_EQ(List->ItemIndex(), Case.Row) << Case.Key;
+    }
+    EXPECT_EQ(LastPlayed(), First);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(PlayedRow(Album("Album")), 0);
+}
+
 // A click only moves the highlight and plays nothing; the song after an end is still the one
 // after the highlighted row.
 TEST_F(PlayAlbumTest, MouseAndSelectionKeysOnlyMoveTheHighlight) {

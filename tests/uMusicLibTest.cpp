@@ -443,3 +443,31 @@ TEST(MusicLibrary, SongNamesUnderTheRootSayTheDisc) {
         EXPECT_EQ(Names.AlbumPath, Case.Names.AlbumPath);
     }
 }
+
+// With articles, every level is filed by the word after them; without, as a file manager shows.
+TEST(MusicLibrary, ArticlesToIgnoreFileNamesByTheWordAfterThem) {
+    TTempDir Dir;
+    for (const char* Artist : {"The Beatles", "Abba", "Björk", "The The", "Theodore", "A Tribe"})
+        Dir.MakeDir(Artist);
+    for (const char* Album : {"The White Album", "Abbey Road", "Let It Be"})
+        Dir.MakeDir(std::string("The Beatles/") + Album);
+    for (const char* Song : {"The End.mp3", "Because.mp3", "Sun King.mp3"})
+        Dir.WriteFile(std::string("The Beatles/Abbey Road/") + Song);
+
+    TLibrarySettings Settings;
+    Settings.IgnoreArticles = TArticles::Parse("The ;A ");
+    TMusicLibrary Library(Dir.Path(), Settings);
+    EXPECT_EQ(ArtistNames(Library), (std::vector<std::string>{"Abba", "The Beatles", "Björk",
+                                                               "The The", "Theodore", "A Tribe"}));
+    TArtistItem* Beatles = Library.GetItem(1);
+    ASSERT_EQ(Beatles->GetCount(), 3);
+    EXPECT_EQ(Beatles->GetItem(0)->FName, "Abbey Road");
+    EXPECT_EQ(Beatles->GetItem(2)->FName, "The White Album");
+    TAlbumItem* Album = Beatles->GetItem(0);
+    EXPECT_EQ(SongTitles(*Album), (std::vector<std::string>{"Because", "The End", "Sun King"}));
+    EXPECT_EQ(Album->GetCover().FirstSong, Album->GetItem(0)->FFileName);
+
+    TMusicLibrary Plain(Dir.Path());
+    EXPECT_EQ(ArtistNames(Plain), (std::vector<std::string>{"A Tribe", "Abba", "Björk",
+                                                             "The Beatles", "The The", "Theodore"}));
+}

@@ -166,13 +166,11 @@ void MediaKeys() {
     Key(KEY_GREEN, Qt::Key_Green);
     Key(KEY_YELLOW, Qt::Key_Yellow);
     Key(KEY_BLUE, Qt::Key_Blue);
-    Key(KEY_CHANNELUP, Qt::Key_ChannelUp);
-    Key(KEY_CHANNELDOWN, Qt::Key_ChannelDown);
 }
 
 // The keys it lacks: the CD-player codes HDMI-CEC and many IR maps send, the song keys, the
 // kernel's own Media Center map's Skip and Replay, a remote's OK and Back, shuffle, repeat and
-// sleep.
+// sleep, and its channel and number buttons as the keys the lists take.
 void RemoteKeys() {
     Key(KEY_PLAYCD, Qt::Key_MediaPlay);
     Key(KEY_PAUSECD, Qt::Key_MediaPause);
@@ -185,6 +183,13 @@ void RemoteKeys() {
     Key(KEY_BACK, Qt::Key_Back);
     Key(KEY_SHUFFLE, Qt::Key_AudioRandomPlay);
     Key(KEY_MEDIA_REPEAT, Qt::Key_AudioRepeat);
+    // Channel up and down page through the lists; the number buttons jump through them by
+    // letter, as the keyboard's digits do.
+    Key(KEY_CHANNELUP, Qt::Key_PageUp);
+    Key(KEY_CHANNELDOWN, Qt::Key_PageDown);
+    for (int Digit = 0; Digit <= 9; ++Digit)
+        Map.push_back({quint16(KEY_NUMERIC_0 + Digit), quint16('0' + Digit),
+                       quint32(Qt::Key_0 + Digit), ModPlain, 0, 0});
     Key(KEY_SLEEP, Qt::Key_Sleep);
 }
 

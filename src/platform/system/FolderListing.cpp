@@ -1,8 +1,6 @@
 #include "platform/system/FolderListing.h"
 
-#include <QCollator>
 #include <QCollatorSortKey>
-#include <QLocale>
 #include <QString>
 
 #include <algorithm>
@@ -53,7 +51,7 @@ std::string JoinPath(const std::string& Folder, const std::string& Name) {
     return Folder + '/' + Name;
 }
 
-TFolderListing::TFolderListing(const std::string& Path) {
+TFolderListing::TFolderListing(const std::string& Path, const TArticles& Articles) {
     const std::string Folder = Path.empty() ? std::string("/") : Path;
     std::unique_ptr<DIR, TDirCloser> Dir(::opendir(Folder.c_str()));
     if (!Dir)
@@ -68,7 +66,7 @@ TFolderListing::TFolderListing(const std::string& Path) {
         if (const auto Attr = EntryAttributes(Dir.get(), *Entry))
             FEntries.push_back({Entry->d_name, *Attr});
     }
-    SortByFileManagerOrder(FEntries);
+    SortByFileManagerOrder(FEntries, Articles);
 }
 
 bool TFolderListing::ReadEntry() {
@@ -97,17 +95,17 @@ bool IsUnreachableError(int Error) {
     }
 }
 
-void SortByFileManagerOrder(std::vector<TSearchRec>& Entries) {
-    // A fixed locale: the "C" locale a service gets would ignore both numeric mode and case.
-    QCollator Collator(QLocale(QLocale::English, QLocale::UnitedStates));
-    Collator.setNumericMode(true);
-    Collator.setCaseSensitivity(Qt::CaseInsensitive);
+void SortByFileManagerOrder(std::vector<TSearchRec>& Entries, const TArticles& Articles) {
+    const QCollator Collator = NameCollator();
 
     // One key per name, not a collation per comparison: folders hold tens of thousands.
     std::vector<QCollatorSortKey> Keys;
     Keys.reserve(Entries.size());
-    for (const TSearchRec& Entry : Entries)
-        Keys.push_back(Collator.sortKey(DisplayName(Entry.Name)));
+    for (const TSearchRec& Entry : Entries) {
+        const QString Name = DisplayName(Entry.Name);
+        const QStringView Filed = Articles.Skip(Name);
+        Keys.push_back(Collator.sortKey(Filed.size() == Name.size() ? Name : Filed.toString()));
+    }
 
     std::vector<std::size_t> Order(Entries.size());
     std::iota(Order.begin(), Order.end(), std::size_t{0});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/LetterJump.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,11 +25,12 @@ std::string JoinPath(const std::string& Folder, const std::string& Name);
 /// The entries of one folder in the order a file manager shows them (case-insensitive, digit
 /// runs by value, ties by the bytes, whatever the user's locale), leaving out hidden entries
 /// (names starting with ".") and system ones (neither a folder nor a regular file after
-/// following links: devices, FIFOs, sockets, dangling links). The empty path lists "/".
+/// following links: devices, FIFOs, sockets, dangling links). The empty path lists "/". A name
+/// that begins with one of Articles takes its place by the rest of it.
 /// Throws std::system_error naming the path when the folder cannot be opened.
 class TFolderListing {
 public:
-    explicit TFolderListing(const std::string& Path);
+    explicit TFolderListing(const std::string& Path, const TArticles& Articles = {});
     TFolderListing(const TFolderListing&) = delete;
     TFolderListing& operator=(const TFolderListing&) = delete;
 
@@ -52,7 +55,7 @@ private:
 bool IsUnreachableError(int Error);
 
 /// Sorts names as TFolderListing does (exposed for benchmarks and tests).
-void SortByFileManagerOrder(std::vector<TSearchRec>& Entries);
+void SortByFileManagerOrder(std::vector<TSearchRec>& Entries, const TArticles& Articles = {});
 
 /// A display form of a name or path: UTF-8, invalid bytes shown as replacement characters.
 class QString;

@@ -1,6 +1,8 @@
 #include "platform/toolkit/Keys.h"
 
 #include <QKeyEvent>
+#include <QString>
+#include <chrono>
 
 Word KeyCodeOf(const QKeyEvent& Event) {
     switch (Event.key()) {
@@ -85,6 +87,38 @@ TMediaKey MediaKeyOf(const QKeyEvent& Event) {
     default:
         return TMediaKey::None;
     }
+}
+
+namespace {
+
+bool WithCtrlOrAlt(const QKeyEvent& Event) {
+    return Event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+} // namespace
+
+int DigitOf(const QKeyEvent& Event) {
+    if (WithCtrlOrAlt(Event) || Event.key() < Qt::Key_0 || Event.key() > Qt::Key_9)
+        return -1;
+    return Event.key() - Qt::Key_0;
+}
+
+QString SearchTextOf(const QKeyEvent& Event) {
+    if (WithCtrlOrAlt(Event) || DigitOf(Event) >= 0)
+        return {};
+    const QString Text = Event.text();
+    for (const QChar C : Text)
+        if (!C.isPrint() && !C.isSurrogate())
+            return {};
+    return Text;
+}
+
+std::int64_t KeyTimeOf(const QKeyEvent& Event) {
+    if (Event.timestamp() != 0)
+        return static_cast<std::int64_t>(Event.timestamp());
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 bool TKeyRepeat::Repeated(const QKeyEvent& Event) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class QKeyEvent;
+class QString;
 
 // Key codes as the screens know them, whatever the keyboard or remote that sent them.
 using Word = std::uint16_t;
@@ -46,6 +47,16 @@ Word KeyCodeOf(const QKeyEvent& Event);
 TShiftState ShiftStateOf(const QKeyEvent& Event);
 /// The play key a key press is, or None.
 TMediaKey MediaKeyOf(const QKeyEvent& Event);
+/// The digit of a number key (the keyboard's, the keypad's, a remote's), 0 to 9; -1 for any
+/// other key, and for one held with Ctrl or Alt.
+int DigitOf(const QKeyEvent& Event);
+/// The text a key types for a search (a letter, a blank, a sign); empty for a number key, a key
+/// that types nothing or a control character, and one held with Ctrl or Alt.
+QString SearchTextOf(const QKeyEvent& Event);
+/// When a key was pressed, in milliseconds: the time the windowing system gave it, else now on
+/// the monotonic clock (which X and libinput count on too). Only the time between two presses
+/// counts: a key kept while its screen waited keeps its own.
+std::int64_t KeyTimeOf(const QKeyEvent& Event);
 
 /// Tells the presses of a key held down from fresh ones. Qt's own flag misses repeats under X:
 /// the server repeats a key as a release and a press at one and the same time, and Qt marks the

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -208,8 +209,15 @@ private:
 
 } // namespace
 
-TListBox::TListBox(QWidget* Parent) : QListView(Parent), FModel(new TListBoxModel(this)) {
+TListBox::TListBox(QWidget* Parent)
+    : QListView(Parent), FModel(new TListBoxModel(this)),
+      FJumps(viewport(), [this](int Row) { return FModel->Line(Row).Text; }) {
     setModel(FModel);
+    // The jumps read the lines' initials afresh once the lines have changed.
+    const auto Changed = [this] { FJumps.Rules().SetRows(Count()); };
+    connect(FModel, &QAbstractItemModel::modelReset, this, Changed);
+    connect(FModel, &QAbstractItemModel::rowsInserted, this, Changed);
+    connect(FModel, &QAbstractItemModel::rowsRemoved, this, Changed);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (OnSelectionChange)
             Application->Guard([this] { OnSelectionChange(this); });
@@ -329,7 +337,53 @@ void TListBox::keyPressEvent(QKeyEvent* Event) {
         const TShiftState Shift = ShiftStateOf(*Event);
         Application->Guard([&] { OnKeyDown(this, Key, Shift); });
     }
+    if (const auto Jump = FJumps.Key(*Event, ItemIndex(), FLetterJump)) {
+        if (Jump->Row >= 0)
+            JumpTo(Jump->Row);
+        FJumps.ShowBadge(Jump->Badge, viewport()->rect());
+        Event->accept();
+        return;
+    }
+    // Left and Right move a line, as in the list boxes the screens were designed on; the view
+    // itself moves a column, which a list of one has not.
+    if (Event->key() == Qt::Key_Left || Event->key() == Qt::Key_Right) {
+        QKeyEvent Line(Event->type(), Event->key() == Qt::Key_Left ? Qt::Key_Up : Qt::Key_Down,
+                       Event->modifiers(), Event->text(), Event->isAutoRepeat());
+        QListView::keyPressEvent(&Line);
+        Event->setAccepted(Line.isAccepted());
+        return;
+    }
     QListView::keyPressEvent(Event);
+}
+
+void TListBox::paintEvent(QPaintEvent* Event) {
+    QListView::paintEvent(Event);
+    const TJumpBadge* Badge = FJumps.Badge();
+    if (!Badge)
+        return;
+    if (Badge->IsShown()) {
+        QPainter Painter(viewport());
+        FJumps.PaintBadge(Painter);
+        FBadgeOnView = true;
+    } else if (Event->region().contains(Badge->Geometry())) {
+        FBadgeOnView = false;
+    }
+}
+
+void TListBox::scrollContentsBy(int DX, int DY) {
+    // Scrolling moves what is on view, the badge with the lines, and draws only the lines that
+    // come in: where the badge shows, or has not been drawn over yet, all of it is drawn anew.
+    const bool Badge = FBadgeOnView || (FJumps.Badge() && FJumps.Badge()->IsShown());
+    QListView::scrollContentsBy(DX, DY);
+    if (Badge)
+        viewport()->update();
+}
+
+void TListBox::JumpTo(int Index) {
+    const QModelIndex Line = FModel->index(Index);
+    if (!viewport()->rect().contains(visualRect(Line)))
+        scrollTo(Line, QAbstractItemView::PositionAtTop);
+    SetItemIndex(Index);
 }
 
 void TListBox::currentChanged(const QModelIndex& Current, const QModelIndex& Previous) {

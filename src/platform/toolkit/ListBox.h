@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/NotifyEvent.h"
+#include "platform/toolkit/JumpKeys.h"
 #include "platform/toolkit/Keys.h"
 #include "platform/toolkit/SystemColors.h"
 
@@ -24,7 +25,8 @@ void DrawUnplayableMark(QPainter& Painter, const QRect& Box, const QColor& Color
 
 /// A list box: lines of text, each with an attached object it does not own, one highlighted
 /// line (the list's standard selection colours) that is always scrolled into view. Lines added
-/// between BeginUpdate and EndUpdate are inserted and drawn once.
+/// between BeginUpdate and EndUpdate are inserted and drawn once. The number keys and typed text
+/// jump by the lines' initials and prefixes, with a badge that shows where to.
 class TListBox : public QListView {
     Q_OBJECT
     Q_PROPERTY(QStringList Lines READ Lines WRITE SetLines)
@@ -67,6 +69,15 @@ public:
     int ItemHeight() const { return FItemHeight; }
     void SetItemHeight(int Height);
 
+    /// The words at the start of a line that the jumps pass over, as the lines' order does.
+    void SetJumpArticles(const TArticles& Articles) { FJumps.Rules().SetArticles(Articles); }
+    /// Left and Right go to the first line of the previous and the next initial rather than a
+    /// line up and down.
+    void SetLetterJump(bool On) { FLetterJump = On; }
+    bool LetterJump() const { return FLetterJump; }
+    /// The badge of the last jump; null before the first.
+    TJumpBadge* JumpBadge() const { return FJumps.Badge(); }
+
     /// Sees every key press before the list's own handling; the key is never consumed.
     TEvent<Word&, TShiftState> OnKeyDown;
     /// Raised whenever the highlighted line changes, by a key, a click or SetItemIndex.
@@ -77,11 +88,23 @@ protected:
     void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& Index,
                                                          const QEvent* Event) const override;
+    /// The list's own search by typed text is the jumps'.
+    void keyboardSearch(const QString&) override {}
+    /// The lines, then the badge of a jump over them.
+    void paintEvent(QPaintEvent* Event) override;
+    void scrollContentsBy(int DX, int DY) override;
 
 private:
+    /// Highlights a line a jump went to; one out of view comes to the top, with the lines after
+    /// it under it.
+    void JumpTo(int Index);
+
     TListBoxModel* FModel;
     int FItemHeight = 26;
     int FMarkedIndex = -1;
     TListMarker FMarker = TListMarker::None;
     QString FColorName;
+    TJumpKeys FJumps;
+    bool FLetterJump = false;
+    bool FBadgeOnView = false; // drawn, and not drawn over since
 };

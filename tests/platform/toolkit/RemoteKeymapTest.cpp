@@ -127,6 +127,11 @@ TEST(RemoteKeymap, QtsEvdevReaderTurnsRemoteKeysIntoTheProgramsKeys) {
         {KEY_RIGHT, Qt::Key_Right, TMediaKey::None, VK_RIGHT},
         {KEY_PAGEUP, Qt::Key_PageUp, TMediaKey::None, VK_PRIOR},
         {KEY_PAGEDOWN, Qt::Key_PageDown, TMediaKey::None, VK_NEXT},
+        {KEY_CHANNELUP, Qt::Key_PageUp, TMediaKey::None, VK_PRIOR},
+        {KEY_CHANNELDOWN, Qt::Key_PageDown, TMediaKey::None, VK_NEXT},
+        {KEY_NUMERIC_0, Qt::Key_0, TMediaKey::None, 0},
+        {KEY_NUMERIC_7, Qt::Key_7, TMediaKey::None, 0},
+        {KEY_7, Qt::Key_7, TMediaKey::None, 0},
         {KEY_ENTER, Qt::Key_Return, TMediaKey::None, VK_RETURN},
         {KEY_KPENTER, Qt::Key_Enter, TMediaKey::None, VK_RETURN},
         {KEY_OK, Qt::Key_Select, TMediaKey::None, VK_RETURN},
@@ -146,6 +151,10 @@ TEST(RemoteKeymap, QtsEvdevReaderTurnsRemoteKeysIntoTheProgramsKeys) {
         EXPECT_EQ(Got.Key, Case.Key) << "Linux key " << Case.Code;
         EXPECT_EQ(Got.Media, Case.Media) << "Linux key " << Case.Code;
         EXPECT_EQ(Got.Code, Case.VirtualKey) << "Linux key " << Case.Code;
+        if (Case.Key >= Qt::Key_0 && Case.Key <= Qt::Key_9) {
+            EXPECT_EQ(Got.Text, QString(QChar('0' + (Case.Key - Qt::Key_0))))
+                << "a number key types its digit";
+        }
     }
 
     // A keyboard still types: a letter, then the same with Shift held.
