@@ -1,7 +1,7 @@
 // Draws Tunla's screen backgrounds: a backdrop of soft blue-to-violet light bands, and the same
-// backdrop with a painted heading for the three browsing screens; the album screen's corner
-// without its heading; and the backdrop continued on either side of the screens, for displays
-// wider than 4:3. Every random choice comes from a
+// backdrop with a painted heading for the browsing screens; the album screen's corner without its
+// heading; and the backdrop continued on either side of the screens, for displays wider than 4:3.
+// Every random choice comes from a
 // fixed seed, so a second run writes the same pictures.
 //
 // Usage: tunla-artgen <assets-dir>   (writes <assets-dir>/backgrounds/*.jpg)
@@ -400,8 +400,9 @@ int main(int argc, char** argv) {
         const char* FName;
         const char* FHeading; // nullptr: the main menu, no text
     };
-    const TScreen Screens[] = {
-        {"main", nullptr}, {"artists", "Artists"}, {"albums", "Albums"}, {"album", "Now Playing"}};
+    const TScreen Screens[] = {{"main", nullptr},        {"artists", "Artists"},
+                               {"albums", "Albums"},     {"album", "Now Playing"},
+                               {"pictures", "Pictures"}, {"videos", "Videos"}};
 
     bool Ok = true;
     struct TScale {

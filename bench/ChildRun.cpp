@@ -1,5 +1,7 @@
 #include "ChildRun.h"
 
+#include "XServer.h"
+
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
@@ -311,6 +313,27 @@ TChildEnv TChildSettings::Env() const {
             {"XDG_CONFIG_HOME", FDir.At("config")},
             {"XDG_STATE_HOME", FDir.At("state")},
             {"XDG_RUNTIME_DIR", FDir.Path()}};
+}
+
+void DrainUntil(TChild& Child, double UntilMs, TThreadMeter* Meter) {
+    for (;;) {
+        const double Now = NowMs();
+        if (Now >= UntilMs)
+            break;
+        if (!Child.Drain(Meter ? std::min(UntilMs, Now + 20) : UntilMs))
+            throw std::runtime_error("the child ended");
+        if (Meter)
+            Meter->Sample();
+    }
+}
+
+void ReachScreen(TXServer& X, TChild& Child, const char* Screen) {
+    const double Until = NowMs() + 10000;
+    while (!X.FocusIsOn(Screen)) {
+        if (NowMs() >= Until)
+            throw std::runtime_error(std::string("never reached ") + Screen);
+        DrainUntil(Child, NowMs() + 20);
+    }
 }
 
 TFirstPaint RunToFirstPaint(const std::string& Program, const TChildEnv& Env, int TimeoutMs) {

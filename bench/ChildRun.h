@@ -95,6 +95,16 @@ private:
     TTempDir FDir;
 };
 
+class TXServer;
+
+/// Reads and drops the child's log until UntilMs (NowMs), sampling Meter (when given) every few
+/// milliseconds. Throws std::runtime_error when the child ends first.
+void DrainUntil(TChild& Child, double UntilMs, TThreadMeter* Meter = nullptr);
+
+/// Waits, reading the child's log, until the window named Screen holds X's input focus. Throws
+/// std::runtime_error when it does not within 10 s.
+void ReachScreen(TXServer& X, TChild& Child, const char* Screen);
+
 /// What one run of a child program to its first painted window cost.
 struct TFirstPaint {
     double Ms = 0;     // from just before the start to the first flush of a painted window

@@ -72,26 +72,6 @@ void Need(bool Ok, const std::string& What) {
         throw std::runtime_error("playing bench: " + What);
 }
 
-/// Reads the child's log until Until, sampling Meter (when given) every few milliseconds.
-void DrainUntil(TChild& Child, double Until, TThreadMeter* Meter = nullptr) {
-    for (;;) {
-        const double Now = NowMs();
-        if (Now >= Until)
-            break;
-        Need(Child.Drain(Meter ? std::min(Until, Now + 20) : Until), "the child ended");
-        if (Meter)
-            Meter->Sample();
-    }
-}
-
-void Reach(TXServer& X, TChild& Child, const char* Screen) {
-    const double Until = NowMs() + 10000;
-    while (!X.FocusIsOn(Screen)) {
-        Need(NowMs() < Until, std::string("never reached ") + Screen);
-        DrainUntil(Child, NowMs() + 20);
-    }
-}
-
 /// With TUNLA_BENCH_THREADS set, where a window's time went, thread by thread.
 void ReportThreads(const char* Window, const TThreadMeter& Meter) {
     if (std::getenv("TUNLA_BENCH_THREADS"))
@@ -124,16 +104,16 @@ TPlayCost ProgramRun(TXServer& X, const TAlbumSettings& Settings) {
     TPlayCost Cost;
     TChild Child(BuiltProgram("tunla"), Settings.Env(X));
     // Every screen but the album's once, and back: what the album adds is the album's.
-    Reach(X, Child, "frmTunlaMainForm");
+    ReachScreen(X, Child, "frmTunlaMainForm");
     X.PressReturn();
-    Reach(X, Child, "frmArtistList");
+    ReachScreen(X, Child, "frmArtistList");
     X.PressReturn();
-    Reach(X, Child, "frmAlbumList");
+    ReachScreen(X, Child, "frmAlbumList");
     DrainUntil(Child, NowMs() + 1000);
     X.PressKey("Escape");
-    Reach(X, Child, "frmArtistList");
+    ReachScreen(X, Child, "frmArtistList");
     X.PressKey("Escape");
-    Reach(X, Child, "frmTunlaMainForm");
+    ReachScreen(X, Child, "frmTunlaMainForm");
     const double Until = NowMs() + 10000;
     while (!Child.HasThread("mpv/")) {
         Need(NowMs() < Until, "the program's player did not start");
@@ -143,24 +123,24 @@ TPlayCost ProgramRun(TXServer& X, const TAlbumSettings& Settings) {
     Cost.BeforeKb = Child.RssAnonKb();
 
     X.PressReturn();
-    Reach(X, Child, "frmArtistList");
+    ReachScreen(X, Child, "frmArtistList");
     X.PressReturn();
-    Reach(X, Child, "frmAlbumList");
+    ReachScreen(X, Child, "frmAlbumList");
     DrainUntil(Child, NowMs() + SettleMs);
     Cost.IdleKb = Child.RssAnonKb();
     X.PressReturn();
     const double Start = NowMs();
-    Reach(X, Child, "frmPlayAlbum");
+    ReachScreen(X, Child, "frmPlayAlbum");
     MeasureWindows(Child, Start, Cost, [&] {
         X.PressKey("Escape"); // the album plays on, the grid's strip showing it
-        Reach(X, Child, "frmAlbumList");
+        ReachScreen(X, Child, "frmAlbumList");
     });
     // The end of the album, what mpv still holds played out.
     DrainUntil(Child, Start + AlbumMs + 1500);
     X.PressKey("Escape");
-    Reach(X, Child, "frmArtistList");
+    ReachScreen(X, Child, "frmArtistList");
     X.PressKey("Escape");
-    Reach(X, Child, "frmTunlaMainForm");
+    ReachScreen(X, Child, "frmTunlaMainForm");
     DrainUntil(Child, Start + AlbumMs + AfterMs);
     Cost.AfterKb = Child.RssAnonKb();
     return Cost;

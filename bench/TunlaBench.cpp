@@ -5,6 +5,7 @@
 #include "FirstKeyBench.h"
 #include "GridBench.h"
 #include "GridManyBench.h"
+#include "PictureViewBench.h"
 #include "LetterJumpBench.h"
 #include "PlayStartHeardBench.h"
 #include "PlayingBench.h"
@@ -12,6 +13,7 @@
 #include "SlowShareBench.h"
 #include "StartupCostBench.h"
 #include "TestSupport.h"
+#include "VideoBench.h"
 
 #include "platform/pictures/Picture.h"
 #include "platform/system/FolderListing.h"
@@ -371,6 +373,8 @@ int Run(int argc, char** argv) {
     GridTenThousandBench(); // binds the artist list to a library of its own for good
     LetterJumpBench();
     PlayingBench();
+    PictureViewBench();
+    VideoBench();
 
     Player->OnPlayStateChange = Probe.Relay;
     App.DestroyForms();

@@ -13,8 +13,8 @@
 namespace {
 
 const char* const ReadingText = "Reading\xE2\x80\xA6";
-const char* const NotAnsweringText = "The music folder is not answering.";
-const char* const StillWaitingText = "The music folder is not answering. Still waiting\xE2\x80\xA6";
+const char* const NotAnsweringText = "The %1 is not answering.";
+const char* const StillWaitingText = "The %1 is not answering. Still waiting\xE2\x80\xA6";
 
 // The sign: dots on a ring, one lit after the other.
 constexpr int SignDots = 8;
@@ -131,8 +131,9 @@ TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
     FNotAnswering = new QTimer(this);
     FNotAnswering->setSingleShot(true);
     FNotAnswering->setInterval(NotAnsweringMs);
-    connect(FNotAnswering, &QTimer::timeout, this,
-            [this] { ShowReadNote(QString::fromUtf8(StillWaitingText), FReadPlace, true); });
+    connect(FNotAnswering, &QTimer::timeout, this, [this] {
+        ShowReadNote(QString::fromUtf8(StillWaitingText).arg(FFolderWord), FReadPlace, true);
+    });
 }
 
 TfrmBase::~TfrmBase() {
@@ -143,22 +144,22 @@ void TfrmBase::ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<voi
     AbandonRead();
     FReadNote->hide();
     // The job builds the answer only; the tree and the screen are touched where it runs.
-    FReadTicket = Background::Run(
-        this, [this, Folder, Place, Read = Folder->Reader(), Filled = std::move(Filled)] {
-            return Background::TAnswer([this, Folder, Place, Filled, Listing = Read()] {
-                FReadTicket = 0;
-                FNotAnswering->stop();
-                Folder->Take(Listing);
-                if (Folder->Unreachable())
-                    ShowReadNote(QString::fromUtf8(NotAnsweringText), Place, false);
-                else
-                    FReadNote->hide();
-                Filled();
-                // Unless Filled started a read that waits in its turn.
-                if (KeepsKeys() && !Waiting())
-                    PassKeptKeys();
-            });
+    FReadTicket = Background::Run(this, [this, Folder, Place, Read = Folder->Reader(),
+                                         Filled = std::move(Filled)] {
+        return Background::TAnswer([this, Folder, Place, Filled, Listing = Read()] {
+            FReadTicket = 0;
+            FNotAnswering->stop();
+            Folder->Take(Listing);
+            if (Folder->Unreachable())
+                ShowReadNote(QString::fromUtf8(NotAnsweringText).arg(FFolderWord), Place, false);
+            else
+                FReadNote->hide();
+            Filled();
+            // Unless Filled started a read that waits in its turn.
+            if (KeepsKeys() && !Waiting())
+                PassKeptKeys();
         });
+    });
     if (Background::Finish(FReadTicket, ReadGraceMs))
         return;
     ShowReadNote(QString::fromUtf8(ReadingText), Place, true);
@@ -193,6 +194,12 @@ void TfrmBase::ShowReadNote(const QString& Text, QRect Place, bool Moving) {
         Text,
         Place.adjusted(12, 8, -12, 0).intersected(QRect(Place.x(), Place.y(), Place.width(), 72)),
         Moving);
+}
+
+void TfrmBase::PlaceNotesOnDisplay() {
+    FNowPlayingBar->setGeometry(16, height() - 44, std::min(768, width() - 32), 36);
+    FVolumeOsd->setGeometry(16, height() - 52 - TVolumeOsd::Height, TVolumeOsd::Width,
+                            TVolumeOsd::Height);
 }
 
 void TfrmBase::ShowNowPlaying(const TNowPlaying& Now) {

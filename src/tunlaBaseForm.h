@@ -70,6 +70,9 @@ public:
     virtual void ShowPlayNote(const QString& Note, bool Unplayable = true);
     /// The player's volume (0 .. Max), for a moment.
     void ShowVolume(int Volume, int Max, bool Muted);
+    /// A play key for the screen on top itself, before playback sees it (a slideshow's
+    /// Play/Pause): true when the screen took it.
+    virtual bool TakeMediaKey(TMediaKey) { return false; }
     TNowPlayingBar* GetNowPlayingBar() const { return FNowPlayingBar; }
     TVolumeOsd* GetVolumeOsd() const { return FVolumeOsd; }
     TPlayNote* GetPlayNote() const { return FPlayNote; }
@@ -99,6 +102,12 @@ protected:
     /// could otherwise rebuild the folders the screen on top shows.
     void Covered() override;
 
+    /// On a screen that covers the display: the strip and the volume at its bottom left, where
+    /// the 800 x 600 screens have them.
+    void PlaceNotesOnDisplay();
+    /// What the notes of a screen that waits call its folder: "music folder" unless set.
+    void SetFolderWord(const QString& Word) { FFolderWord = Word; }
+
     /// The lists of the screens: 20-pixel white text on their fill.
     static void SetListLook(TListBox* List);
     /// A word-wrapped label's text cut to the lines that fit its height, the last one ending in
@@ -114,6 +123,7 @@ protected:
 private:
     void ShowReadNote(const QString& Text, QRect Place, bool Moving);
 
+    QString FFolderWord = QStringLiteral("music folder");
     TWaitNote* FReadNote;
     QRect FReadPlace; // where the note shows
     QTimer* FNotAnswering;

@@ -5,7 +5,13 @@
 #include "platform/toolkit/Application.h"
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
+#include "tunlaPictureFolders.h"
+#include "tunlaPictureGrid.h"
+#include "tunlaPictureView.h"
 #include "tunlaPlayAlbum.h"
+#include "tunlaPlayVideo.h"
+#include "tunlaVideoFolders.h"
+#include "tunlaVideoList.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,10 +47,12 @@ TfrmTunlaMainForm::TfrmTunlaMainForm(QWidget* Parent)
     }
     SetActiveControl(TVButton1);
     TVButton1->OnButtonPress = TNotifyEvent(this, &TfrmTunlaMainForm::TVButton1ButtonPress);
+    TVButton2->OnButtonPress = TNotifyEvent(this, &TfrmTunlaMainForm::TVButton2ButtonPress);
+    TVButton3->OnButtonPress = TNotifyEvent(this, &TfrmTunlaMainForm::TVButton3ButtonPress);
     FPlayback->SetPlayer(Player, this);
     FSaver = std::make_unique<TScreenSaver>();
     if (Application) {
-        Application->OnMediaKey = TEvent<TMediaKey>(FPlayback.get(), &TPlayback::MediaKeyPress);
+        Application->OnMediaKey = TEvent<TMediaKey>(this, &TfrmTunlaMainForm::MediaKeyPress);
         Application->SetKeyFilter(
             [Saver = FSaver.get()](const QKeyEvent& Event) { return Saver->KeyPressed(Event); });
     }
@@ -53,7 +61,7 @@ TfrmTunlaMainForm::TfrmTunlaMainForm(QWidget* Parent)
 }
 
 TfrmTunlaMainForm::~TfrmTunlaMainForm() {
-    if (Application && Application->OnMediaKey.Data() == FPlayback.get()) {
+    if (Application && Application->OnMediaKey.Data() == this) {
         Application->OnMediaKey = {};
         Application->SetKeyFilter({});
     }
@@ -176,6 +184,23 @@ void ReadSeconds(const TRegistry& Registry, const std::string& Name, int& Second
     }
 }
 
+// A folder of pictures or videos: absent, empty or set wrong, its door on the menu stays shut.
+std::unique_ptr<TMediaLibrary> ReadMediaLibrary(const TRegistry& Registry, const std::string& Name,
+                                                std::vector<std::string> Types) {
+    if (!Registry.ValueExists(Name))
+        return nullptr;
+    std::string Root;
+    try {
+        Root = Registry.ReadString(Name);
+    } catch (const std::exception&) {
+        WarnDefault(Registry, Name, "is not text", "no folder");
+        return nullptr;
+    }
+    if (Root.empty())
+        return nullptr;
+    return std::make_unique<TMediaLibrary>(Root, std::move(Types));
+}
+
 // Words to skip; nothing is skipped without them, so a list that names none is no mistake.
 void ReadArticles(const TRegistry& Registry, const std::string& Name, TArticles& Articles) {
     if (!Registry.ValueExists(Name))
@@ -233,6 +258,16 @@ void TfrmTunlaMainForm::FormCreate(QObject*) {
         FLibrary = std::make_unique<TMusicLibrary>(ReadMusicRoot(Registry, Error),
                                                    ReadLibrarySettings(Registry));
         ReadSeconds(Registry, "ScreenSaverSeconds", SaverSeconds);
+        FPictures = ReadMediaLibrary(Registry, "PicturesRoot", PictureTypes());
+        std::vector<std::string> VideoTypes{"mp4", "mkv", "avi", "webm", "mov", "m4v"};
+        ReadList(Registry, "VideoTypes", true, VideoTypes);
+        FVideos = ReadMediaLibrary(Registry, "VideosRoot", std::move(VideoTypes));
+        int Slide = FSlideSeconds;
+        ReadSeconds(Registry, "SlideSeconds", Slide);
+        if (Slide > 0)
+            FSlideSeconds = Slide;
+        else
+            WarnDefault(Registry, "SlideSeconds", "is 0", std::to_string(FSlideSeconds));
         ReadSwitch(Registry, "LetterJump", FLetterJump);
         FPlayback->SetPlaySettings(ReadPlaySettings(Registry));
     } else
@@ -245,8 +280,22 @@ void TfrmTunlaMainForm::FormCreate(QObject*) {
         std::rethrow_exception(Error);
 }
 
-std::array<TfrmBase*, 4> TfrmTunlaMainForm::AllScreens() {
-    return {this, frmAlbumList, frmPlayAlbum, frmArtistList};
+std::vector<TfrmBase*> TfrmTunlaMainForm::AllScreens() {
+    std::vector<TfrmBase*> Screens;
+    for (TfrmBase* Screen : std::initializer_list<TfrmBase*>{
+             this, frmAlbumList, frmPlayAlbum, frmArtistList, frmPictureFolders, frmPictureGrid,
+             frmPictureView, frmVideoFolders, frmVideoList, frmPlayVideo})
+        if (Screen)
+            Screens.push_back(Screen);
+    return Screens;
+}
+
+void TfrmTunlaMainForm::MediaKeyPress(QObject* Sender, TMediaKey Key) {
+    if (!TForm::ShowingStack().empty())
+        if (auto* Top = qobject_cast<TfrmBase*>(TForm::ShowingStack().back()))
+            if (Top->TakeMediaKey(Key))
+                return;
+    FPlayback->MediaKeyPress(Sender, Key);
 }
 
 void TfrmTunlaMainForm::FormDestroy(QObject*) {
@@ -263,6 +312,32 @@ void TfrmTunlaMainForm::TVButton1ButtonPress(QObject*) {
     frmArtistList->Show();
 }
 
+void TfrmTunlaMainForm::TVButton2ButtonPress(QObject*) {
+    if (!FVideos || !Application)
+        return;
+    if (!frmVideoFolders) {
+        Application->CreateForm(frmVideoFolders);
+        Application->CreateForm(frmVideoList);
+        Application->CreateForm(frmPlayVideo);
+    }
+    frmVideoFolders->SetLibrary(FVideos.get());
+    frmVideoFolders->Show();
+}
+
+void TfrmTunlaMainForm::TVButton3ButtonPress(QObject*) {
+    if (!FPictures || !Application)
+        return;
+    // Made at the first press: without the settings that open this door the program makes
+    // only the screens the menu always leads to.
+    if (!frmPictureFolders) {
+        Application->CreateForm(frmPictureFolders);
+        Application->CreateForm(frmPictureGrid);
+        Application->CreateForm(frmPictureView);
+    }
+    frmPictureFolders->SetLibrary(FPictures.get());
+    frmPictureFolders->Show();
+}
+
 void TfrmTunlaMainForm::paintEvent(QPaintEvent* Event) {
     TfrmBase::paintEvent(Event);
     // Once the first frame is out (the timer runs after this frame's flush), the background of
@@ -276,15 +351,13 @@ void TfrmTunlaMainForm::paintEvent(QPaintEvent* Event) {
 
 void TfrmTunlaMainForm::NowPlayingChanged(const TNowPlaying& Now) {
     for (TfrmBase* Screen : AllScreens())
-        if (Screen)
-            Screen->ShowNowPlaying(Now);
+        Screen->ShowNowPlaying(Now);
     FSaver->ShowNowPlaying(Now, FPlayback->CoverFileOf(Now.FileName));
 }
 
 void TfrmTunlaMainForm::PlayNoteChanged(const QString& Note, bool Unplayable) {
     for (TfrmBase* Screen : AllScreens())
-        if (Screen)
-            Screen->ShowPlayNote(Note, Unplayable);
+        Screen->ShowPlayNote(Note, Unplayable);
 }
 
 void TfrmTunlaMainForm::VolumeChanged(int Volume, int Max, bool Muted) {

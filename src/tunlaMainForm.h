@@ -4,6 +4,7 @@
 #include "platform/player/Mpris.h"
 #include "tunlaBaseForm.h"
 #include "tunlaScreenSaver.h"
+#include "uMediaLib.h"
 #include "uMusicLib.h"
 #include "uPlayback.h"
 #include "ui_tunlaMainForm.h"
@@ -32,11 +33,20 @@ public:
     void FormDestroy(QObject* Sender);
     /// "MUSIC": binds the artist list to the library and shows it.
     void TVButton1ButtonPress(QObject* Sender);
+    /// "VIDEOS" and "PICTURES": with their folder set, bind their folder list to their library
+    /// and show it (the screens behind them are made at the first press); without, nothing.
+    void TVButton2ButtonPress(QObject* Sender);
+    void TVButton3ButtonPress(QObject* Sender);
 
     /// The track-finished slot, kept by playback: one target or none; each assignment replaces
     /// the one before.
     TNotifyEvent& OnTrackFinished;
     std::unique_ptr<TMusicLibrary> FLibrary;
+    /// The pictures' and the videos' libraries; null while their folder is not set.
+    std::unique_ptr<TMediaLibrary> FPictures, FVideos;
+    /// The slideshow's pace, in seconds.
+    int SlideSeconds() const { return FSlideSeconds; }
+    static constexpr int DefaultSlideSeconds = 5;
     /// Left and Right in the artist list and the song list go by initials.
     bool FLetterJump = false;
 
@@ -60,11 +70,14 @@ private:
     bool NextPlays() override;
     bool Resume(const TResumeState& State) override;
 
-    /// Every screen, this one first; a screen not made yet is null.
-    std::array<TfrmBase*, 4> AllScreens();
+    /// Every screen made so far, this one first.
+    std::vector<TfrmBase*> AllScreens();
+    /// A play key: the screen on top takes it first, then playback.
+    void MediaKeyPress(QObject* Sender, TMediaKey Key);
 
     std::unique_ptr<TScreenSaver> FSaver;
     bool FPainted = false;
+    int FSlideSeconds = DefaultSlideSeconds;
 };
 
 extern TfrmTunlaMainForm* frmTunlaMainForm;

@@ -286,11 +286,13 @@ int TNowPlayingBar::TimeWidthBound(int Position) const {
 }
 
 int TNowPlayingBar::SongWidth() const {
-    const QString Song = FNow.Title + Dash + FNow.Artist;
+    // A video has its name alone.
+    const QString Artist = FNow.Artist.isEmpty() ? QString() : Dash + FNow.Artist;
+    const QString Song = FNow.Title + Artist;
     if (FSongWidthOf != Song) {
         FSongWidthOf = Song;
-        FSongWidth = fontMetrics().horizontalAdvance(FNow.Title) +
-                     fontMetrics().horizontalAdvance(Dash + FNow.Artist);
+        FSongWidth =
+            fontMetrics().horizontalAdvance(FNow.Title) + fontMetrics().horizontalAdvance(Artist);
     }
     return FSongWidth;
 }

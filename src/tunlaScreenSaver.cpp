@@ -54,7 +54,7 @@ TScreenSaver::~TScreenSaver() {
 
 void TScreenSaver::SetTimeout(int Seconds) {
     FTimeout = std::max(0, Seconds);
-    if (FTimeout > 0) {
+    if (FTimeout > 0 && !FHeld) {
         FIdle.start(FTimeout * 1000);
         if (!FXBlankingOff)
             FXBlankingOff = std::make_unique<TXBlankingOff>();
@@ -64,8 +64,18 @@ void TScreenSaver::SetTimeout(int Seconds) {
     }
 }
 
+void TScreenSaver::SetHeld(bool Held) {
+    if (Held == FHeld)
+        return;
+    FHeld = Held;
+    if (Held)
+        FIdle.stop();
+    else if (FTimeout > 0)
+        FIdle.start(FTimeout * 1000);
+}
+
 bool TScreenSaver::KeyPressed(const QKeyEvent& Event) {
-    if (FTimeout > 0)
+    if (FTimeout > 0 && !FHeld)
         FIdle.start(FTimeout * 1000);
     if (!Active())
         return false;

@@ -37,6 +37,8 @@ public:
     bool KeyPressed(const QKeyEvent& Event);
     void Start();
     void Wake();
+    /// While held (a video plays) the screen never goes dark; let go, the wait starts again.
+    void SetHeld(bool Held);
 
     /// What plays, and its cover file (empty for none).
     void ShowNowPlaying(const TNowPlaying& Now, const std::string& ArtFile);
@@ -53,6 +55,7 @@ private:
     void LoadArt();
 
     int FTimeout = DefaultSeconds;
+    bool FHeld = false;
     QTimer FIdle, FMove;
     int FPlace = 0;
     bool FPlaying = false;

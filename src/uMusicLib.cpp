@@ -39,6 +39,11 @@ std::vector<TSearchRec> ListFolder(const std::string& Path, const TArticles& Art
 
 } // namespace
 
+std::vector<TSearchRec> ListFolderEntries(const std::string& Path, bool& Unreachable) {
+    // Pictures and videos go in the file manager's order, as their names are.
+    return ListFolder(Path, TArticles(), Unreachable);
+}
+
 void TDirectoryItem::Scan() {
     Take(Reader()());
 }

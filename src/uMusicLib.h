@@ -60,6 +60,10 @@ struct TFolderRead {
     bool Unreachable = false;
 };
 
+/// One folder's entries, in listing order; none for a folder that cannot be listed. Sets
+/// Unreachable when the folder's file server could not be reached.
+std::vector<TSearchRec> ListFolderEntries(const std::string& Path, bool& Unreachable);
+
 /// The root of the item classes: what a folder item's owning list holds.
 class TObject {
 public:

@@ -300,6 +300,11 @@ void TPlayback::PlayerChanged() {
     // Offered on the bus once the player runs: nothing of it delays the first picture.
     if (!FMpris && FPlayer->Started())
         FMpris = std::make_unique<TMprisService>(this);
+    PostMprisUpdate();
+    WriteState(true);
+}
+
+void TPlayback::PostMprisUpdate() {
     // Once what this turn of the loop does is done: at a song's end the next one starts in the
     // same turn, and the desktop must not see a moment of "Stopped" between the two.
     if (FMpris && !std::exchange(FMprisUpdatePosted, true))
@@ -308,7 +313,6 @@ void TPlayback::PlayerChanged() {
             if (FMpris)
                 FMpris->StateChanged();
         });
-    WriteState(true);
 }
 
 void TPlayback::SetShuffle(bool On) {
@@ -369,6 +373,18 @@ TMprisState TPlayback::TrackState() const {
     State.MaxVolume = FPlayer->VolumeMax() / 100.0;
     State.Shuffle = FOrder.Shuffle();
     State.Loop = LoopOf(FOrder.Repeat());
+    if (VideoPlaying()) {
+        // The video's name as the title; no album, no song before or after it.
+        State.Volume = FVideo->Volume() / 100.0;
+        State.MaxVolume = FVideo->VolumeMax() / 100.0;
+        State.Status = FVideo->Paused() ? TMprisState::Paused : TMprisState::Playing;
+        State.TrackNumber = (std::uint64_t{1} << 40) + FVideoStarts;
+        State.Title = SongNamesOf(FVideo->FileName()).Title;
+        State.LengthUs = static_cast<std::int64_t>(FVideo->Duration() * 1e6);
+        State.PositionUs = std::int64_t{std::max(0, FVideo->PositionSeconds())} * 1'000'000;
+        State.CanPlay = State.CanPause = State.CanSeek = true;
+        return State;
+    }
     if (!FPlayer->HasFile() && !FResume)
         return State;
     const TNowPlaying Now = NowPlaying();
@@ -396,6 +412,8 @@ TMprisState TPlayback::TrackState() const {
 }
 
 std::int64_t TPlayback::MprisPositionUs() const {
+    if (VideoPlaying())
+        return std::int64_t{std::max(0, FVideo->PositionSeconds())} * 1'000'000;
     if (Opening())
         return FAnnounced.PositionUs;
     if (!FPlayer->HasFile() && FResume)
@@ -409,14 +427,19 @@ void TPlayback::MprisPlayPause() {
 }
 
 void TPlayback::MprisPlay() {
-    if (!FPlayer->HasFile() && FResume)
+    if (VideoPlaying())
+        FVideo->SetPaused(false);
+    else if (!FPlayer->HasFile() && FResume)
         Resume();
     else
         FPlayer->SetPaused(false);
 }
 
 void TPlayback::MprisPause() {
-    FPlayer->SetPaused(true);
+    if (VideoPlaying())
+        FVideo->SetPaused(true);
+    else
+        FPlayer->SetPaused(true);
 }
 
 void TPlayback::MprisStop() {
@@ -432,16 +455,24 @@ void TPlayback::MprisPrevious() {
 }
 
 void TPlayback::MprisSeek(std::int64_t OffsetUs) {
-    FPlayer->SeekBy(static_cast<double>(OffsetUs) / 1e6);
+    if (VideoPlaying())
+        FVideo->SeekBy(static_cast<double>(OffsetUs) / 1e6);
+    else
+        FPlayer->SeekBy(static_cast<double>(OffsetUs) / 1e6);
 }
 
 void TPlayback::MprisSetPosition(std::uint64_t TrackNumber, std::int64_t PositionUs) {
-    if (FPlayer->HasFile() && TrackNumber == FPlayer->FileCount())
+    if (VideoPlaying()) {
+        if (TrackNumber == MprisState().TrackNumber)
+            FVideo->SeekBy(static_cast<double>(PositionUs) / 1e6 - FVideo->Position());
+    } else if (FPlayer->HasFile() && TrackNumber == FPlayer->FileCount())
         FPlayer->SeekTo(static_cast<double>(PositionUs) / 1e6);
 }
 
 void TPlayback::MprisSetVolume(double Volume) {
     FPlayer->SetVolume(static_cast<int>(std::lround(Volume * 100)));
+    if (VideoPlaying())
+        FVideo->SetVolume(static_cast<int>(std::lround(Volume * 100)));
     if (FMpris)
         FMpris->StateChanged();
 }
@@ -457,6 +488,8 @@ void TPlayback::MprisSetLoopStatus(TMprisState::TLoop Loop) {
 }
 
 void TPlayback::MediaKeyPress(QObject*, TMediaKey Key) {
+    if (VideoPlaying() && VideoKeyPress(Key))
+        return;
     switch (Key) {
     case TMediaKey::PlayPause:
         if (!FPlayer->HasFile() && FResume)
@@ -520,6 +553,22 @@ void TPlayback::MediaKeyPress(QObject*, TMediaKey Key) {
 }
 
 void TPlayback::ChangeVolume(int Delta, bool ToggleMute) {
+    if (VideoPlaying()) {
+        // One volume for the songs and the videos, as a television has.
+        if (ToggleMute)
+            FVideo->SetMuted(!FVideo->Muted());
+        else {
+            FVideo->SetMuted(false);
+            FVideo->SetVolume(FVideo->Volume() + Delta);
+        }
+        if (FPlayer->Started()) {
+            FPlayer->SetVolume(FVideo->Volume());
+            FPlayer->SetMuted(FVideo->Muted());
+        }
+        if (FScreens)
+            FScreens->VolumeChanged(FVideo->Volume(), FVideo->VolumeMax(), FVideo->Muted());
+        return;
+    }
     if (!FPlayer->Started()) {
         // The volume is worth setting before a song: the key starts the player, on the side so
         // that it never waits for libmpv to load, and acts once the player runs.
@@ -658,6 +707,8 @@ void TPlayback::LoadState(const std::string& Path) {
         std::cerr << "tunla: " << Path << ": " << Error.what() << ", nothing is resumed\n";
         return;
     }
+    // Kept whatever becomes of the music's resume.
+    FVideos = State.Videos;
     FOrder.SetShuffle(State.Shuffle);
     FOrder.SetRepeat(State.Repeat);
     if (State.AlbumPath.empty())
@@ -695,6 +746,12 @@ void TPlayback::LoadState(const std::string& Path) {
 }
 
 TResumeState TPlayback::CurrentState() const {
+    TResumeState State = MusicState();
+    State.Videos = VideoPositions();
+    return State;
+}
+
+TResumeState TPlayback::MusicState() const {
     if (!FPlayer->HasFile() && FResume)
         return *FResume;
     TResumeState State;
@@ -728,8 +785,13 @@ void TPlayback::WriteState(bool Soon) {
     // once known; the position of a song that plays on, at most every few seconds.
     const bool SameSong = State.SongFile == FWritten.SongFile && State.Paused == FWritten.Paused &&
                           (State.Duration > 0) == (FWritten.Duration > 0);
+    // A video that plays on moves its place only, as a song does.
+    const bool SameVideos = std::equal(
+        State.Videos.begin(), State.Videos.end(), FWritten.Videos.begin(), FWritten.Videos.end(),
+        [](const TVideoPosition& A, const TVideoPosition& B) { return A.FileName == B.FileName; });
     const std::int64_t Now = NowMs();
-    if (Soon && SameSong && !State.SongFile.empty() && Now - FWrittenAt < PositionWriteMs)
+    if (Soon && SameSong && SameVideos && (!State.SongFile.empty() || VideoPlaying()) &&
+        Now - FWrittenAt < PositionWriteMs)
         return;
     FWritten = State;
     FWrittenAt = Now;
@@ -743,4 +805,110 @@ void TPlayback::SaveState() {
     // A state folder on a file server that does not answer keeps the write, never the exit.
     if (!FWriter->Flush(TStateWriter::EndBound) && Application)
         Application->LeaveStuckThreads();
+}
+
+// -- Videos ------------------------------------------------------------------------------------
+
+double TPlayback::VideoStart(const std::string& FileName) const {
+    for (const TVideoPosition& Video : FVideos)
+        if (Video.FileName == FileName)
+            return Video.Position;
+    return 0;
+}
+
+void TPlayback::PlayVideo(TVideoPlayer* Video, const std::string& FileName) {
+    if (FVideo != Video) {
+        FVideo = Video;
+        connect(Video, &TVideoPlayer::Changed, this, &TPlayback::VideoChanged);
+        connect(Video, &TVideoPlayer::Seeked, this, [this](double Seconds) {
+            if (FMpris)
+                FMpris->Seeked(static_cast<std::int64_t>(Seconds * 1e6));
+            WriteState();
+        });
+        connect(Video, &TVideoPlayer::Ended, this, [this] {
+            // Played to its end: the next time it starts from its beginning.
+            KeepVideoPosition(FVideo->FileName(), 0, 0);
+            WriteState();
+        });
+    }
+    if (FPlayer->HasFile())
+        FPlayer->Stop();
+    if (FPlayer->Started()) {
+        Video->SetVolume(FPlayer->Volume());
+        Video->SetMuted(FPlayer->Muted());
+    }
+    Video->Play(FileName, VideoStart(FileName));
+    ++FVideoStarts;
+    if (!FMpris)
+        FMpris = std::make_unique<TMprisService>(this);
+    PostMprisUpdate();
+}
+
+void TPlayback::StopVideo() {
+    if (!VideoPlaying())
+        return;
+    KeepVideoPosition(FVideo->FileName(), FVideo->Position(), FVideo->Duration());
+    FVideo->Stop();
+    WriteState();
+}
+
+namespace {
+
+void KeepPosition(std::vector<TVideoPosition>& Videos, const std::string& FileName, double Position,
+                  double Duration) {
+    std::erase_if(Videos, [&](const TVideoPosition& Kept) { return Kept.FileName == FileName; });
+    if (Position <= 0 || (Duration > 0 && Position >= Duration - TPlayback::VideoEndSeconds))
+        return;
+    Videos.push_back({FileName, Position});
+    // Within what a state file may hold, however long the paths.
+    const auto Bytes = [&] {
+        std::size_t Total = 0;
+        for (const TVideoPosition& Kept : Videos)
+            Total += Kept.FileName.size() + 32;
+        return Total;
+    };
+    while (Videos.size() > TPlayback::KeptVideos ||
+           (Videos.size() > 1 && Bytes() > MaxStateBytes / 2))
+        Videos.erase(Videos.begin());
+}
+
+} // namespace
+
+void TPlayback::KeepVideoPosition(const std::string& FileName, double Position, double Duration) {
+    KeepPosition(FVideos, FileName, Position, Duration);
+}
+
+std::vector<TVideoPosition> TPlayback::VideoPositions() const {
+    std::vector<TVideoPosition> Videos = FVideos;
+    // As if it were left now: after a power cut it goes on from there too.
+    if (VideoPlaying() && FVideo->PositionSeconds() > 0)
+        KeepPosition(Videos, FVideo->FileName(), FVideo->PositionSeconds(), FVideo->Duration());
+    return Videos;
+}
+
+void TPlayback::VideoChanged() {
+    PostMprisUpdate();
+    WriteState(true);
+}
+
+bool TPlayback::VideoKeyPress(TMediaKey Key) {
+    switch (Key) {
+    case TMediaKey::PlayPause:
+        FVideo->SetPaused(!FVideo->Paused());
+        return true;
+    case TMediaKey::Stop:
+        StopVideo();
+        return true;
+    case TMediaKey::Forward:
+    case TMediaKey::Rewind:
+        FVideo->SeekBy(Key == TMediaKey::Forward ? 10 : -10);
+        return true;
+    case TMediaKey::VolumeUp:
+    case TMediaKey::VolumeDown:
+    case TMediaKey::Mute:
+        return false; // one volume for songs and videos, as the songs' keys set it
+    default:
+        // A video has no song before or after it, and no order to shuffle or repeat.
+        return true;
+    }
 }

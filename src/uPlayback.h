@@ -3,6 +3,7 @@
 #include "platform/base/NotifyEvent.h"
 #include "platform/player/MediaPlayer.h"
 #include "platform/player/Mpris.h"
+#include "platform/player/VideoPlayer.h"
 #include "platform/system/StateFile.h"
 #include "platform/toolkit/Keys.h"
 #include "tunlaNowPlaying.h"
@@ -13,6 +14,7 @@
 #include "uSleepTimer.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
@@ -131,6 +133,21 @@ public:
     /// What waits to be resumed; nothing once a song has been played or Stop pressed.
     const std::optional<TResumeState>& PendingResume() const { return FResume; }
 
+    /// Plays a video on the video screen's player, from where it was left the last time (unless
+    /// that was within VideoEndSeconds of its end); an album that plays stops. While the video
+    /// is current the play keys and the desktop's media controls act on it. Throws EPlayerError.
+    void PlayVideo(TVideoPlayer* Video, const std::string& FileName);
+    /// Stops the video; where it was left is kept for the next time.
+    void StopVideo();
+    /// Whether a video is current: playing or paused.
+    bool VideoPlaying() const { return FVideo && FVideo->HasFile(); }
+    /// Where a video would start now: where it was left, or 0.
+    double VideoStart(const std::string& FileName) const;
+    /// A video left this close to its end starts from its beginning next time.
+    static constexpr double VideoEndSeconds = 10;
+    /// The videos whose place is kept, the one left longest ago going first.
+    static constexpr std::size_t KeptVideos = 50;
+
     /// The track-finished slot: one target or none; each assignment replaces the one before.
     /// The sender is the player at a song's own end, the playback itself for Next and for a
     /// file that cannot be played.
@@ -161,6 +178,17 @@ private:
     /// A song is current that has not sounded yet.
     bool Opening() const;
     void PlayerChanged();
+    /// The desktop's media controls learn of a change once this turn of the loop is done.
+    void PostMprisUpdate();
+    void VideoChanged();
+    /// A play key while a video is current; false for one that acts as it does on songs.
+    bool VideoKeyPress(TMediaKey Key);
+    /// The videos' places, the one playing's as it is now.
+    std::vector<TVideoPosition> VideoPositions() const;
+    /// Keeps where a video was left (drops it when that was near its end or at its end).
+    void KeepVideoPosition(const std::string& FileName, double Position, double Duration);
+    /// The state of the music alone.
+    TResumeState MusicState() const;
     void ChangeVolume(int Delta, bool ToggleMute);
     void Resume();
     void ModesChanged();
@@ -218,5 +246,8 @@ private:
     QTimer FSleepTimer;
     std::string FSleepMark; // as last shown
     bool FMprisUpdatePosted = false;
+    QPointer<TVideoPlayer> FVideo;
+    std::vector<TVideoPosition> FVideos; // where videos were left, the last left at the end
+    std::uint64_t FVideoStarts = 0;
     mutable TMprisState FAnnounced; // what the desktop was last told of a song, once it sounded
 };

@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::string_view FormatLine = "tunla-state 1";
 constexpr std::string_view EndLine = "end";
+// Beside the fields: a line of its own for each video, as many as there are.
+constexpr std::string_view VideoKey = "video";
 constexpr std::array<std::string_view, 3> RepeatNames = {"none", "album", "one"};
 
 enum TKey { Root, Album, Song, Position, Duration, Paused, Shuffle, Repeat, KeyCount };
@@ -124,6 +126,8 @@ std::string FormatResumeState(const TResumeState& State) {
     Text += Line(KeyNames[Paused], State.Paused ? "1" : "0");
     Text += Line(KeyNames[Shuffle], State.Shuffle ? "1" : "0");
     Text += Line(KeyNames[Repeat], std::string(RepeatNames[static_cast<int>(State.Repeat)]));
+    for (const TVideoPosition& Video : State.Videos)
+        Text += Line(VideoKey, Number(Video.Position) + " " + Escaped(Video.FileName));
     Text += std::string(EndLine) + "\n";
     return Text;
 }
@@ -168,6 +172,15 @@ TResumeState ParseResumeState(std::string_view Text) {
         // Unknown keys are skipped, but their values are still checked: the file is one format.
         const std::string Value = Unescaped(Raw, LineNumber);
 
+        if (Key == VideoKey) {
+            const std::size_t Space = Value.find(' ');
+            if (Space == std::string::npos || Space + 1 == Value.size())
+                Fail(LineNumber, "a video without its seconds and its file");
+            State.Videos.push_back(
+                {Value.substr(Space + 1),
+                 ParseNumber(std::string_view(Value).substr(0, Space), LineNumber)});
+            continue;
+        }
         int Index = 0;
         while (Index < KeyCount && KeyNames[Index] != Key)
             ++Index;

@@ -5,6 +5,15 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+/// Where a video was left, to go on from there the next time it is played.
+struct TVideoPosition {
+    std::string FileName;
+    double Position = 0; // seconds into the video
+
+    bool operator==(const TVideoPosition&) const = default;
+};
 
 /// What was playing, as kept across a restart, and the play modes.
 struct TResumeState {
@@ -16,6 +25,8 @@ struct TResumeState {
     bool Paused = false;
     bool Shuffle = false;
     TRepeat Repeat = TRepeat::None;
+    /// The videos left before their end, the one left last at the end; whatever the music.
+    std::vector<TVideoPosition> Videos;
 
     bool operator==(const TResumeState&) const = default;
 };
@@ -27,11 +38,12 @@ public:
 };
 
 /// The state file's text: a first line naming the format and its version, then one
-/// "key: value" line per field. Paths are bytes as the file system has them; a backslash, a
-/// line break or any other control byte in a value is escaped, so every path round-trips.
+/// "key: value" line per field, and one "video: seconds path" line per video. Paths are bytes as
+/// the file system has them; a backslash, a line break or any other control byte in a value is
+/// escaped, so every path round-trips.
 std::string FormatResumeState(const TResumeState& State);
 /// Reads what FormatResumeState wrote. Throws EResumeStateError, saying what is wrong, for text
 /// that is not such a file: another format, a line cut off or missing (a truncated write), a
-/// field given twice or not understood, a number that is not one, negative, not finite or of
-/// 2^31 seconds or more, a bad escape. Unknown keys of a later version are skipped.
+/// field given twice (but "video") or not understood, a number that is not one, negative, not
+/// finite or of 2^31 seconds or more, a bad escape. Unknown keys of a later version are skipped.
 TResumeState ParseResumeState(std::string_view Text);

@@ -299,6 +299,36 @@ std::string MakeSong(const std::string& Path, double Seconds) {
     return Path;
 }
 
+std::string MakeVideo(const std::string& Path, double Seconds, QRgb Colour, int Width, int Height) {
+    const bool Webm = QString::fromStdString(Path).toLower().endsWith(".webm");
+    const QString Video = QStringLiteral("color=c=0x%1:s=%2x%3:r=10:d=%4")
+                              .arg(Colour & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                              .arg(Width)
+                              .arg(Height)
+                              .arg(Seconds);
+    QStringList Args{
+        "-nostdin", "-loglevel", "error", "-y",
+        "-f",       "lavfi",     "-i",    Video,
+        "-f",       "lavfi",     "-i",    QString("sine=frequency=440:duration=%1").arg(Seconds),
+        "-pix_fmt", "yuv420p"};
+    if (Webm)
+        Args << "-c:v"
+             << "libvpx"
+             << "-c:a"
+             << "libopus";
+    else
+        Args << "-c:v"
+             << "libx264"
+             << "-preset"
+             << "ultrafast"
+             << "-c:a"
+             << "aac";
+    Args << "-shortest" << QString::fromStdString(Path);
+    if (QProcess::execute("ffmpeg", Args) != 0)
+        throw std::runtime_error("ffmpeg failed for " + Path);
+    return Path;
+}
+
 namespace {
 
 std::string ReadFileBytes(const std::string& Path) {

@@ -86,6 +86,12 @@ std::string WithExifOrientation(const std::string& Jpeg, int Orientation, bool B
 /// Returns its full path.
 std::string MakeSong(const std::string& Path, double Seconds);
 
+/// Makes a video with ffmpeg: Seconds of one colour at a few frames a second, Size pixels, with a
+/// sine tone as its sound; H.264 in the container the name's extension asks for (".mp4", ".mkv",
+/// ".mov", ".m4v", ".avi"), VP8 for ".webm". Returns Path.
+std::string MakeVideo(const std::string& Path, double Seconds, QRgb Colour = 0xFF3060C0,
+                      int Width = 160, int Height = 120);
+
 /// Makes a song file that the player opens but that holds no audio, its kind from the name's
 /// extension: ".flac", a FLAC header whose stream information is damaged; ".m4a", an MP4 whose
 /// media data box is empty; any other, the 78-byte header of a WAV file with no samples.

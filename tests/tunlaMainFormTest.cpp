@@ -450,4 +450,67 @@ TEST(MainMenuSettings, PlaySettingsAreReadAndAWrongOneIsAWarningAndItsDefault) {
     }
 }
 
+// The folders of pictures and videos and the slideshow's pace; unset or empty, a door stays
+// shut, and a value set wrong is a warning with its default.
+TEST(MainMenuSettings, PictureAndVideoSettingsAreReadAndAWrongOneIsAWarning) {
+    using TList = std::vector<std::string>;
+    const TList Videos{"mp4", "mkv", "avi", "webm", "mov", "m4v"};
+    const struct {
+        std::string Values;
+        std::string Pictures, VideoRoot; // empty: no library
+        TList VideoTypes;
+        int Slide;
+        std::string Warning;
+    } Cases[] = {
+        {"", "", "", Videos, 5, ""},
+        {"\"PicturesRoot\"=\"\"\n\"VideosRoot\"=\"\"\n", "", "", Videos, 5, ""},
+        {"\"PicturesRoot\"=\"/p\"\n\"VideosRoot\"=\"/v\"\n\"VideoTypes\"=\"mp4; .MKV\"\n"
+         "\"SlideSeconds\"=dword:0000000a\n",
+         "/p",
+         "/v",
+         {"mp4", "MKV"},
+         10,
+         ""},
+        {"\"PicturesRoot\"=dword:00000001\n", "", "", Videos, 5,
+         "\"PicturesRoot\" is not text, no folder is used"},
+        {"\"VideosRoot\"=\"/v\"\n\"VideoTypes\"=\";\"\n", "", "/v", Videos, 5,
+         "\"VideoTypes\" lists nothing, mp4;mkv;avi;webm;mov;m4v is used"},
+        {"\"SlideSeconds\"=\"3\"\n", "", "", Videos, 5,
+         "\"SlideSeconds\" is not a dword, 5 is used"},
+        {"\"SlideSeconds\"=dword:00000000\n", "", "", Videos, 5,
+         "\"SlideSeconds\" is 0, 5 is used"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Values);
+        testing::internal::CaptureStderr();
+        std::string Output;
+        {
+            TScreens Screens(
+                std::optional<std::string>(Section + "\"MusicRoot\"=\"/m\"\n" + Case.Values));
+            Output = testing::internal::GetCapturedStderr();
+            const auto& Pictures = frmTunlaMainForm->FPictures;
+            const auto& VideoLibrary = frmTunlaMainForm->FVideos;
+            EXPECT_EQ(Pictures ? Pictures->GetPath() : "", Case.Pictures);
+            EXPECT_EQ(VideoLibrary ? VideoLibrary->GetPath() : "", Case.VideoRoot);
+            EXPECT_EQ(frmTunlaMainForm->SlideSeconds(), Case.Slide);
+            if (VideoLibrary) {
+                for (const std::string& Type : Case.VideoTypes)
+                    EXPECT_TRUE(VideoLibrary->IsMediaName("a." + Type)) << Type;
+            }
+            // No door set: Enter on it opens nothing.
+            if (!Pictures) {
+                Press(Qt::Key_Down);
+                Press(Qt::Key_Down);
+                Press(Qt::Key_Return);
+                EXPECT_EQ(TForm::ShowingStack(), std::vector<TForm*>{frmTunlaMainForm});
+            }
+        }
+        if (Case.Warning.empty())
+            EXPECT_EQ(Output.find("tunla.reg: \""), std::string::npos) << Output;
+        else
+            EXPECT_NE(Output.find("tunla/tunla.reg: " + Case.Warning + "\n"), std::string::npos)
+                << Output;
+    }
+}
+
 } // namespace

@@ -83,6 +83,23 @@ TEST(ResumeState, RoundTripsEveryField) {
     }
 }
 
+// Where videos were left, in order, whether or not a song is kept; a path with blanks or line
+// breaks reads back whole, and the music's lines are what they are without videos.
+TEST(ResumeState, RoundTripsTheVideosBesideTheMusic) {
+    TResumeState State = Playing();
+    State.Videos = {{"/v/Holiday 2023/beach day.mp4", 754.5}, {"/v/line\nbreak \\x.mkv", 0.25}};
+    const std::string Text = FormatResumeState(State);
+    EXPECT_NE(Text.find("\nvideo: 754.5 /v/Holiday 2023/beach day.mp4\n"), std::string::npos)
+        << Text;
+    EXPECT_EQ(ParseResumeState(Text), State);
+    TResumeState Music = State;
+    Music.Videos.clear();
+    EXPECT_EQ(Text.substr(0, Text.find("video:")),
+              FormatResumeState(Music).substr(0, FormatResumeState(Music).size() - 4));
+    State.AlbumPath.clear();
+    EXPECT_EQ(ParseResumeState(FormatResumeState(State)).Videos, State.Videos);
+}
+
 // Files written by an earlier build must keep reading the same.
 TEST(ResumeState, ReadsTheFileFormat) {
     const std::string Text = "tunla-state 1\n"
@@ -172,6 +189,9 @@ TEST(ResumeState, RefusesDamagedFiles) {
         {"a raw control byte", Replaced("root: /media/music", "root: /media\r")},
         {"no space after the colon", Replaced("root: /media/music", "root:/media/music")},
         {"no colon", Replaced("root: /media/music", "root /media/music")},
+        {"a video without its file", Replaced("repeat: none", "repeat: none\nvideo: 12")},
+        {"a video without its seconds", Replaced("repeat: none", "repeat: none\nvideo: /v/a.mp4")},
+        {"a video at minus seconds", Replaced("repeat: none", "repeat: none\nvideo: -3 /v/a.mp4")},
     };
     for (const auto& [Situation, Text] : Cases)
         EXPECT_THROW(ParseResumeState(Text), EResumeStateError) << Situation;

@@ -151,6 +151,31 @@ make_cover() {
     ffmpeg -nostdin -loglevel error -y -f lavfi -i "color=c=$2:s=300x300" -frames:v 1 "$1"
 }
 
+# with_orientation IN OUT N: the JPEG IN with an EXIF segment after its start marker whose
+# orientation tag says N (6: to be shown turned a quarter to the right), as a camera writes it.
+with_orientation() {
+    { head -c 2 "$1"
+      printf '\xff\xe1\x00\x22Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03'
+      printf '\x00\x00\x00\x01\x00'"\\x0$3"'\x00\x00\x00\x00\x00\x00'
+      tail -c +3 "$1"; } >"$2"
+}
+
+# pixel_at X Y: the colour the display shows there, as "R G B".
+pixel_at() {
+    import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/.*(\([0-9.]*\),\([0-9.]*\),\([0-9.]*\).*/\1 \2 \3/p' | head -n1
+}
+
+# pixel_near X Y R G B: the display shows about that colour there (within a video's or a JPEG's
+# error).
+pixel_near() {
+    local Seen
+    Seen=$(pixel_at "$1" "$2")
+    [[ -n $Seen ]] && awk -v S="$Seen" -v R="$3" -v G="$4" -v B="$5" 'BEGIN {
+        split(S, P, " ");
+        exit !((P[1] - R)^2 < 400 && (P[2] - G)^2 < 400 && (P[3] - B)^2 < 400) }'
+}
+
 # write_settings MUSICROOT: the machine settings and the player's null output.
 write_settings() {
     mkdir -p "$E2E_TMP/xdg/tunla" "$E2E_TMP/home/tunla"

@@ -2,6 +2,7 @@
 
 #include "platform/base/Exceptions.h"
 #include "platform/player/MpvConfig.h"
+#include "platform/player/MpvLibrary.h"
 #include "platform/player/PlayerOptions.h"
 #include "platform/system/Memory.h"
 #include "platform/toolkit/Application.h"
@@ -14,88 +15,15 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
 #include <future>
 #include <limits>
 #include <memory>
-#include <mpv/client.h>
 #include <thread>
 
 namespace {
 
-/// libmpv's functions. The library is loaded when the player starts, after the main screen is
-/// first drawn: with the libraries it pulls in it would otherwise be most of what the program
-/// loads before its first picture.
-struct TMpvApi {
-    decltype(&mpv_create) Create;
-    decltype(&mpv_initialize) Initialize;
-    decltype(&mpv_terminate_destroy) TerminateDestroy;
-    decltype(&mpv_set_option_string) SetOptionString;
-    decltype(&mpv_set_wakeup_callback) SetWakeupCallback;
-    decltype(&mpv_command_async) CommandAsync;
-    decltype(&mpv_command_node_async) CommandNodeAsync;
-    decltype(&mpv_observe_property) ObserveProperty;
-    decltype(&mpv_wait_event) WaitEvent;
-    decltype(&mpv_get_property_string) GetPropertyString;
-    decltype(&mpv_free) Free;
-    decltype(&mpv_error_string) ErrorString;
-};
-
-/// Throws EPlayerError when libmpv cannot be loaded.
-const TMpvApi& Mpv() {
-    static const TMpvApi Api = [] {
-        const std::string Name = "libmpv.so." + std::to_string(MPV_CLIENT_API_VERSION >> 16);
-        void* Library = dlopen(Name.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!Library)
-            throw EPlayerError(std::string("The media player cannot be started: ") + dlerror());
-        TMpvApi Loaded;
-        const auto Load = [Library](auto& Function, const char* Symbol) {
-            Function = reinterpret_cast<std::remove_reference_t<decltype(Function)>>(
-                dlsym(Library, Symbol));
-            if (!Function)
-                throw EPlayerError(std::string("The media player lacks ") + Symbol);
-        };
-        Load(Loaded.Create, "mpv_create");
-        Load(Loaded.Initialize, "mpv_initialize");
-        Load(Loaded.TerminateDestroy, "mpv_terminate_destroy");
-        Load(Loaded.SetOptionString, "mpv_set_option_string");
-        Load(Loaded.SetWakeupCallback, "mpv_set_wakeup_callback");
-        Load(Loaded.CommandAsync, "mpv_command_async");
-        Load(Loaded.CommandNodeAsync, "mpv_command_node_async");
-        Load(Loaded.ObserveProperty, "mpv_observe_property");
-        Load(Loaded.WaitEvent, "mpv_wait_event");
-        Load(Loaded.GetPropertyString, "mpv_get_property_string");
-        Load(Loaded.Free, "mpv_free");
-        Load(Loaded.ErrorString, "mpv_error_string");
-        return Loaded;
-    }();
-    return Api;
-}
-
-void ApplySafetyOptions(mpv_handle* Mpv) {
-    for (const auto& [Name, Value] : PlayerSafetyOptions)
-        ::Mpv().SetOptionString(Mpv, Name, Value);
-}
-
 std::string ConfigFile() {
     return FindMpvConfig().value_or(std::string());
-}
-
-struct TMpvDestroy {
-    void operator()(mpv_handle* Handle) const { Mpv().TerminateDestroy(Handle); }
-};
-
-/// The playlist entry a loadfile's reply names; -1 when it names none.
-std::int64_t ReplyEntry(const mpv_event_command& Reply) {
-    if (Reply.result.format != MPV_FORMAT_NODE_MAP)
-        return -1;
-    const mpv_node_list* Map = Reply.result.u.list;
-    for (int I = 0; I < Map->num; ++I)
-        if (std::strcmp(Map->keys[I], "playlist_entry_id") == 0 &&
-            Map->values[I].format == MPV_FORMAT_INT64)
-            return Map->values[I].u.int64;
-    return -1;
 }
 
 void Wakeup(void* Player) {
@@ -107,21 +35,7 @@ void Wakeup(void* Player) {
 /// mpv made, set up and started, or EPlayerError. Runs on any thread: it touches nothing of the
 /// program's but the settings file named by Config.
 mpv_handle* CreateMpv(const std::string& Config) {
-    const TMpvApi& Api = Mpv();
-    std::unique_ptr<mpv_handle, TMpvDestroy> Handle(Api.Create());
-    if (!Handle)
-        throw EPlayerError("The media player cannot be started");
-    ApplySafetyOptions(Handle.get());
-    // Only the options the allow-list lets a user set; a line refused is skipped with a warning.
-    if (!Config.empty())
-        LoadMpvConfig(Config, [&](const std::string& Name, const std::string& Value) {
-            const int Error = Api.SetOptionString(Handle.get(), Name.c_str(), Value.c_str());
-            return Error < 0 ? std::string(Api.ErrorString(Error)) : std::string();
-        });
-    ApplySafetyOptions(Handle.get());
-    if (const int Error = Api.Initialize(Handle.get()); Error < 0)
-        throw EPlayerError(Api.ErrorString(Error));
-    return Handle.release();
+    return StartMpv(PlayerSafetyOptions, Config);
 }
 
 // "./" keeps a relative name from reading as a URL ("http://..."), a protocol ("av:...") or an
@@ -195,26 +109,6 @@ TMediaPlayer::TMediaPlayer(QWidget* Parent) : QWidget(Parent) {
     connect(&FIdleStart, &QTimer::timeout, this, &TMediaPlayer::StartWhenIdle);
 }
 
-namespace {
-
-// How long the player may take to end before the program goes on without it.
-constexpr auto EndBound = std::chrono::milliseconds(500);
-
-// mpv joins its own threads as it ends, and one of them may be held in the kernel reading a
-// song from a file server that no longer answers: the program then ends without it.
-void EndPlayer(mpv_handle* Handle) {
-    auto Ended = std::make_shared<std::promise<void>>();
-    std::future<void> Done = Ended->get_future();
-    std::thread([Handle, Ended, Destroy = Mpv().TerminateDestroy] {
-        Destroy(Handle);
-        Ended->set_value();
-    }).detach();
-    if (Done.wait_for(EndBound) != std::future_status::ready && Application)
-        Application->LeaveStuckThreads();
-}
-
-} // namespace
-
 TMediaPlayer::~TMediaPlayer() {
     // A start under way finishes first; the call it posted here dies with this object.
     if (FStarting.valid()) {
@@ -228,7 +122,7 @@ TMediaPlayer::~TMediaPlayer() {
         return;
     // Once this returns mpv calls no more wakeups; calls already posted die with this object.
     Mpv().SetWakeupCallback(FMpv, nullptr, nullptr);
-    EndPlayer(FMpv);
+    EndMpv(FMpv);
 }
 
 void TMediaPlayer::Start() {
@@ -677,39 +571,16 @@ void TMediaPlayer::DrainEvents() {
         return;
     bool Changes = false;
     for (;;) {
-        const mpv_event* Event = Mpv().WaitEvent(FMpv, 0);
-        if (Event->event_id == MPV_EVENT_NONE)
+        // Copied out: a handler that runs a nested loop (an error box) drains again.
+        const TMpvEvent Event = TakeMpvEvent(FMpv);
+        if (Event.Id == MPV_EVENT_NONE)
             break;
-        // Copy out first: a handler that runs a nested loop (an error box) drains again, which
-        // frees this event.
-        const mpv_event_id Id = Event->event_id;
-        const std::uint64_t Reply = Event->reply_userdata;
-        std::int64_t Entry = -1;
-        int Reason = -1;
-        double Number = 0;
-        bool HasValue = false;
-        if (Id == MPV_EVENT_COMMAND_REPLY) {
-            Entry = Event->error < 0
-                        ? -1
-                        : ReplyEntry(*static_cast<const mpv_event_command*>(Event->data));
-        } else if (Id == MPV_EVENT_START_FILE) {
-            Entry = static_cast<const mpv_event_start_file*>(Event->data)->playlist_entry_id;
-        } else if (Id == MPV_EVENT_END_FILE) {
-            const auto* End = static_cast<const mpv_event_end_file*>(Event->data);
-            Entry = End->playlist_entry_id;
-            Reason = End->reason;
-        } else if (Id == MPV_EVENT_PROPERTY_CHANGE) {
-            const auto* Property = static_cast<const mpv_event_property*>(Event->data);
-            HasValue = Property->data != nullptr;
-            if (HasValue && Property->format == MPV_FORMAT_INT64)
-                Number = static_cast<double>(*static_cast<const std::int64_t*>(Property->data));
-            else if (HasValue && Property->format == MPV_FORMAT_DOUBLE)
-                Number = *static_cast<const double*>(Property->data);
-            else if (HasValue && Property->format == MPV_FORMAT_FLAG)
-                Number = *static_cast<const int*>(Property->data);
-            else
-                HasValue = false;
-        }
+        const mpv_event_id Id = Event.Id;
+        const std::uint64_t Reply = Event.Reply;
+        const std::int64_t Entry = Event.Entry;
+        const int Reason = Event.Reason;
+        const double Number = Event.Number;
+        const bool HasValue = Event.HasValue;
 
         const auto Handle = [&] {
             switch (Id) {

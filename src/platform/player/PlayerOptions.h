@@ -64,3 +64,39 @@ inline constexpr const char* PlayerLeadIn[2] = {
     "af-append", "@lead-in:lavfi=[asplit[song][copy];[copy]atrim=duration=0.02,"
                  "afade=type=in:start_time=1000000000[silence];[silence][song]concat=v=0:a=1]"
                  ":o=[threads=1]"};
+
+// The video player's, as the music player's but with a picture: drawn by the program through
+// libmpv's render API (no window of mpv's own), without mpv's own screen messages (the program
+// shows its own over the picture), and nothing that the music player turns off turned on again.
+inline constexpr const char* VideoSafetyOptions[][2] = {
+    {"config", "no"},
+    {"vo", "libmpv"},
+    {"force-window", "no"},
+    {"osd-level", "0"},
+    {"osd-bar", "no"},
+    {"load-scripts", "no"},
+    {"scripts", ""},
+    {"osc", "no"},
+    {"ytdl", "no"},
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
+    {"load-unsafe-playlists", "no"},
+    {"access-references", "no"},
+    {"input-default-bindings", "no"},
+    {"input-builtin-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"input-terminal", "no"},
+    {"input-ipc-server", ""},
+    {"terminal", "no"},
+    {"msg-level", "all=no"},
+    {"idle", "yes"},
+    {"audio-fallback-to-null", "yes"},
+    {"save-position-on-quit", "no"},
+    {"resume-playback", "no"},
+    // A video ends, and its end is told, so that the screen goes back to the list.
+    {"keep-open", "no"},
+    {"loop-file", "no"},
+    {"loop-playlist", "no"},
+    {"pause", "no"},
+};

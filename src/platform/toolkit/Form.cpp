@@ -60,8 +60,17 @@ const std::vector<TForm*>& TForm::ShowingStack() {
     return Stack;
 }
 
+void TForm::SetCoversDisplay() {
+    FCoversDisplay = true;
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
 void TForm::Show() {
-    if (!FCentred) {
+    if (FCoversDisplay) {
+        if (const QScreen* Primary = QGuiApplication::primaryScreen())
+            setGeometry(Primary->geometry());
+    } else if (!FCentred) {
         const QScreen* Primary = QGuiApplication::primaryScreen();
         const QPoint Origin = Primary ? Primary->geometry().topLeft() : QPoint();
         // Scaled to fill the primary monitor, the screens are centred on it alone.

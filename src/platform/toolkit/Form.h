@@ -24,6 +24,10 @@ public:
     /// Centres the screen at its first showing, shows it, raises it, activates it and gives the
     /// focus to its active control. On a screen already showing it only raises and activates.
     void Show();
+    /// A screen that covers the whole primary monitor rather than the screens' 800 x 600 (a
+    /// picture or a video shown full screen): each showing takes the monitor's size.
+    void SetCoversDisplay();
+    bool CoversDisplay() const { return FCoversDisplay; }
     /// The main window ends the program; any other screen is hidden.
     void Close();
     /// Hides the screen, raises OnHide, then activates the highest screen still showing.
@@ -85,6 +89,7 @@ private:
     static void Activate(TForm* Form);
 
     bool FCentred = false;
+    bool FCoversDisplay = false;
     bool FKeyRepeated = false;
     bool FKeepingKeys = false;
     std::vector<std::unique_ptr<QKeyEvent>> FKeptKeys;
