@@ -1,5 +1,7 @@
 // Draws Tunla's screen backgrounds: a backdrop of soft blue-to-violet light bands, and the same
-// backdrop with a painted heading for the browsing screens. Every random choice comes from a
+// backdrop with a painted heading for the browsing screens; the album screen's corner without its
+// heading; and the backdrop continued on either side of the screens, for displays wider than 4:3.
+// Every random choice comes from a
 // fixed seed, so a second run writes the same pictures.
 //
 // Usage: tunla-artgen <assets-dir>   (writes <assets-dir>/backgrounds/*.jpg)
@@ -30,6 +32,14 @@ namespace {
 constexpr int KWidth = 800;
 constexpr int KHeight = 600;
 constexpr int KJpegQuality = 90;
+// The art beside the screens on a display wider than 4:3, on each side, in design pixels: as far
+// as 21:9 reaches (2560 x 1080 and 3440 x 1440 need 311 and 317).
+constexpr int KSide = 320;
+// The corner of a screen's picture that holds its heading (shadow included), as a picture of
+// its own: whole blocks of the JPEG's 16 x 16 pixels at every scale, so that it matches the
+// picture it lies on.
+constexpr int KCornerWidth = 320;
+constexpr int KCornerHeight = 160;
 
 struct TColor {
     double R = 0, G = 0, B = 0;
@@ -79,12 +89,39 @@ struct TBand {
     TColor FColor;
 };
 
-std::vector<TBand> MakeBands() {
-    const TColor Blue{0.05, 0.26, 1.00};
-    const TColor Azure{0.16, 0.55, 1.00};
-    const TColor Violet{0.42, 0.12, 1.00};
-    const TColor Magenta{0.68, 0.12, 0.92};
+const TColor Blue{0.05, 0.26, 1.00};
+const TColor Azure{0.16, 0.55, 1.00};
+const TColor Violet{0.42, 0.12, 1.00};
+const TColor Magenta{0.68, 0.12, 0.92};
 
+// A band's width, brightness and reach, drawn at random: a wide soft glow, or a narrow line with
+// a halo.
+void DrawShape(TRandom& Random, TBand& Band) {
+    const bool Wide = Random.Uniform(0, 1) < 0.38;
+    if (Wide) {
+        Band.FSigma = Random.Uniform(28, 85);
+        Band.FGain = Random.Uniform(0.025, 0.08);
+        Band.FHalo = 1.0;
+        Band.FHaloGain = 0.0;
+    } else {
+        Band.FSigma = Random.Uniform(1.2, 9.0);
+        Band.FGain = Random.Uniform(0.05, 0.30);
+        Band.FHalo = Random.Uniform(3.5, 7.0);
+        Band.FHaloGain = Random.Uniform(0.18, 0.35);
+    }
+    Band.FTop = Random.Uniform(-160, 90);
+    Band.FLength = Random.Uniform(180, 600);
+}
+
+// A thin, bright shaft with a pale core, near X, fading in near Top.
+TBand Shaft(TRandom& Random, double X, double Top, const TColor& Base) {
+    return {X + Random.Uniform(-6, 6),  Random.Uniform(1.4, 2.6),
+            Random.Uniform(7, 10),      Random.Uniform(0.20, 0.30),
+            Random.Uniform(0.34, 0.48), Top + Random.Uniform(-50, 50),
+            Random.Uniform(380, 520),   Mix(Base, TColor{1, 1, 1}, 0.3)};
+}
+
+std::vector<TBand> MakeBands() {
     TRandom Random(0x7A11Au);
     std::vector<TBand> Bands;
     // Bands gather loosely around a few centres, leaving darker gaps between the clusters.
@@ -95,20 +132,7 @@ std::vector<TBand> MakeBands() {
         const double Cluster = Clusters[I % std::size(Clusters)];
         Band.FCentre = Random.Uniform(0, 1) < 0.7 ? Cluster + Random.Uniform(-70, 70)
                                                   : Random.Uniform(-30, KWidth + 30);
-        const bool Wide = Random.Uniform(0, 1) < 0.38;
-        if (Wide) {
-            Band.FSigma = Random.Uniform(28, 85);
-            Band.FGain = Random.Uniform(0.025, 0.08);
-            Band.FHalo = 1.0;
-            Band.FHaloGain = 0.0;
-        } else {
-            Band.FSigma = Random.Uniform(1.2, 9.0);
-            Band.FGain = Random.Uniform(0.05, 0.30);
-            Band.FHalo = Random.Uniform(3.5, 7.0);
-            Band.FHaloGain = Random.Uniform(0.18, 0.35);
-        }
-        Band.FTop = Random.Uniform(-160, 90);
-        Band.FLength = Random.Uniform(180, 600);
+        DrawShape(Random, Band);
         // Blue on the left shading to violet on the right, with a little mixing.
         const double T = std::clamp(Band.FCentre / KWidth + Random.Uniform(-0.18, 0.18), 0.0, 1.0);
         TColor Color = T < 0.5 ? Mix(Blue, Violet, T * 2) : Mix(Violet, Magenta, (T - 0.5) * 1.2);
@@ -117,19 +141,43 @@ std::vector<TBand> MakeBands() {
         Band.FColor = Color;
         Bands.push_back(Band);
     }
-    // A few thin, bright shafts with a pale core catch the eye.
+    // A few thin, bright shafts catch the eye.
     // The one on the left lights up below the headings, not behind them.
     const std::array<double, 2> Shafts[] = {{128, 150}, {392, -70}, {517, -70}, {668, -70}};
     for (const auto& [X, Top] : Shafts) {
         const double T = X / KWidth;
-        const TColor Base =
-            T < 0.5 ? Mix(Azure, Violet, T * 2) : Mix(Violet, Magenta, (T - 0.5) * 1.2);
-        Bands.push_back({X + Random.Uniform(-6, 6), Random.Uniform(1.4, 2.6), Random.Uniform(7, 10),
-                         Random.Uniform(0.20, 0.30), Random.Uniform(0.34, 0.48),
-                         Top + Random.Uniform(-50, 50), Random.Uniform(380, 520),
-                         Mix(Base, TColor{1, 1, 1}, 0.3)});
+        Bands.push_back(
+            Shaft(Random, X, Top,
+                  T < 0.5 ? Mix(Azure, Violet, T * 2) : Mix(Violet, Magenta, (T - 0.5) * 1.2)));
     }
     return Bands;
+}
+
+// The light past the screens' left and right edges, for a display wider than 4:3: bands of their
+// own, kept out of the screens' part (their pictures stay as they are) and fading in beyond it.
+std::vector<TBand> MakeSideBands() {
+    TRandom Random(0x51DE5u);
+    std::vector<TBand> Bands;
+    const double Clusters[] = {-250, -120, 920, 1050};
+    constexpr int KBandCount = 26;
+    for (int I = 0; I < KBandCount; ++I) {
+        TBand Band{};
+        Band.FCentre = Clusters[I % std::size(Clusters)] + Random.Uniform(-60, 60);
+        DrawShape(Random, Band);
+        // The left side stays blue, the right violet into magenta, as the screens shade.
+        Band.FColor = Band.FCentre < 0 ? Mix(Blue, Azure, Random.Uniform(0, 0.5))
+                                       : Mix(Violet, Magenta, Random.Uniform(0.3, 1.0));
+        Bands.push_back(Band);
+    }
+    for (const auto& [X, Top] : {std::array<double, 2>{-160, -60}, {960, -40}})
+        Bands.push_back(
+            Shaft(Random, X, Top, X < 0 ? Mix(Azure, Violet, 0.2) : Mix(Violet, Magenta, 0.5)));
+    return Bands;
+}
+
+// How far a design x lies outside the screens' 0 .. 800.
+double Outside(double X) {
+    return X < 0 ? -X : X > KWidth ? X - KWidth : 0;
 }
 
 // Linear light to an sRGB byte, with a gentle shoulder so overlapping bands glow instead of
@@ -139,22 +187,32 @@ double ToDisplay(double Linear) {
     return std::pow(std::max(Shouldered, 0.0), 1.0 / 1.9);
 }
 
-QImage DrawBackdrop(double Scale) {
-    const std::vector<TBand> Bands = MakeBands();
-    const int W = static_cast<int>(std::lround(KWidth * Scale));
+// The backdrop from design x From over Width design pixels: the screens' own is 0 .. 800; the
+// sides of a wider display lie beyond it, where the side bands add their light.
+QImage DrawBackdrop(double Scale, double From = 0, double Width = KWidth) {
+    std::vector<TBand> Bands = MakeBands();
+    const size_t OwnBands = Bands.size();
+    const bool Sides = From < 0 || From + Width > KWidth;
+    if (Sides)
+        for (const TBand& Band : MakeSideBands())
+            Bands.push_back(Band);
+    const int W = static_cast<int>(std::lround(Width * Scale));
     const int H = static_cast<int>(std::lround(KHeight * Scale));
     QImage Image(W, H, QImage::Format_RGB32);
 
     // The bands' horizontal profiles depend on x only: precompute them per column.
     std::vector<std::array<double, 2>> Profile(static_cast<size_t>(W) * Bands.size());
     for (int PX = 0; PX < W; ++PX) {
-        const double X = (PX + 0.5) / Scale;
+        const double X = (PX + 0.5) / Scale + From;
+        // The side bands light nothing of the screens' part, and come in smoothly past it.
+        const double SideWeight = SmoothStep(0, 90, Outside(X));
         for (size_t B = 0; B < Bands.size(); ++B) {
             const TBand& Band = Bands[B];
             const double D = (X - Band.FCentre) / Band.FSigma;
             const double DH = D / Band.FHalo;
-            Profile[PX * Bands.size() + B] = {std::exp(-0.5 * D * D),
-                                              Band.FHaloGain * std::exp(-0.5 * DH * DH)};
+            const double Weight = B < OwnBands ? 1.0 : SideWeight;
+            Profile[PX * Bands.size() + B] = {Weight * std::exp(-0.5 * D * D),
+                                              Weight * Band.FHaloGain * std::exp(-0.5 * DH * DH)};
         }
     }
 
@@ -175,7 +233,7 @@ QImage DrawBackdrop(double Scale) {
         const TColor Sky = Mix(SkyTop, SkyBottom, SmoothStep(0.0, 1.0, V));
         auto* Line = reinterpret_cast<QRgb*>(Image.scanLine(PY));
         for (int PX = 0; PX < W; ++PX) {
-            const double X = (PX + 0.5) / Scale;
+            const double X = (PX + 0.5) / Scale + From;
             TColor C = Sky;
             const auto* P = &Profile[PX * Bands.size()];
             for (size_t B = 0; B < Bands.size(); ++B) {
@@ -187,7 +245,9 @@ QImage DrawBackdrop(double Scale) {
             // A soft vignette keeps the corners quiet.
             const double DX = (X - KWidth * 0.5) / (KWidth * 0.5);
             const double Vignette = 1.0 - 0.35 * SmoothStep(0.55, 1.25, std::abs(DX));
-            const double K = Darken * Vignette;
+            // The art's outer ends fade to black, so that a display wider still shows no edge.
+            const double End = Sides ? 1.0 - SmoothStep(KSide - 40, KSide, Outside(X)) : 1.0;
+            const double K = Darken * Vignette * End;
             // Fine monochrome grain, also dithering the dark gradients against banding.
             const std::uint32_t Seed =
                 Hash(static_cast<std::uint32_t>(PY) * 0x9e3779b1U + static_cast<std::uint32_t>(PX));
@@ -351,15 +411,23 @@ int main(int argc, char** argv) {
     };
     for (const TScale& Scale : {TScale{1, ".jpg"}, TScale{1.8, "@1.8x.jpg"}, TScale{2, "@2x.jpg"},
                                 TScale{3.6, "@3.6x.jpg"}}) {
+        const auto Name = [&](const char* Base) {
+            return Out.filePath(QString::fromUtf8(Base) + QString::fromLatin1(Scale.FSuffix));
+        };
         const QImage Backdrop = DrawBackdrop(Scale.FFactor);
         for (const TScreen& Screen : Screens) {
             QImage Image = Backdrop;
             if (Screen.FHeading)
                 PaintHeading(Image, Scale.FFactor, QString::fromUtf8(Screen.FHeading));
-            Ok = Save(Image, Out.filePath(QString::fromUtf8(Screen.FName) +
-                                          QString::fromLatin1(Scale.FSuffix))) &&
-                 Ok;
+            Ok = Save(Image, Name(Screen.FName)) && Ok;
         }
+        // The album screen's corner without its heading, for while nothing of its album plays.
+        const QRect Corner(0, 0, static_cast<int>(std::lround(KCornerWidth * Scale.FFactor)),
+                           static_cast<int>(std::lround(KCornerHeight * Scale.FFactor)));
+        Ok = Save(Backdrop.copy(Corner), Name("album-corner")) && Ok;
+        // The backdrop continued past the screens' edges, on the left and on the right.
+        Ok = Save(DrawBackdrop(Scale.FFactor, -KSide, KSide), Name("side-left")) && Ok;
+        Ok = Save(DrawBackdrop(Scale.FFactor, KWidth, KSide), Name("side-right")) && Ok;
     }
     return Ok ? 0 : 1;
 }

@@ -2,9 +2,11 @@
 
 #include "platform/base/Exceptions.h"
 #include "platform/system/Memory.h"
+#include "platform/toolkit/TextFit.h"
 #include "tunlaPlayAlbum.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 
 TfrmAlbumList* frmAlbumList = nullptr;
 
@@ -37,10 +39,57 @@ QLabel* TCoverButton::CreateNameLabel() {
     // A name is shown as listed: "<b>" or "&amp;" are characters of it, not markup.
     Label->setTextFormat(Qt::PlainText);
     // One line: a name too long for the tile ends in an ellipsis rather than being cut off.
-    Label->setText(Label->fontMetrics().elidedText(DisplayName(FAlbum->FName), Qt::ElideRight,
-                                                   Label->width()));
+    Label->setText(ElideAtWord(DisplayName(FAlbum->FName), Label->fontMetrics(), Label->width()));
     Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return Label;
+}
+
+namespace {
+
+// The play marker on a cover: the list's marker on a dark disc in the cover's top right corner,
+// large enough to be seen from the sofa over any cover.
+class TCoverPlayMark : public QWidget {
+public:
+    static constexpr int Side = 30;
+    explicit TCoverPlayMark(QWidget* Parent) : QWidget(Parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(160 - Side - 5, 15, Side, Side);
+    }
+    TListMarker Marker = TListMarker::Playing;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter Painter(this);
+        Painter.setRenderHint(QPainter::Antialiasing);
+        Painter.setPen(Qt::NoPen);
+        Painter.setBrush(QColor(12, 13, 22, 210));
+        Painter.drawEllipse(QRectF(rect()));
+        const int Glyph = Side * 7 / 15;
+        // A triangle looks centred a little right of the disc's middle.
+        const int Left = (Side - Glyph) / 2 + (Marker == TListMarker::Paused ? 0 : 2);
+        DrawPlayMarker(Painter, QRect(Left, (Side - Glyph) / 2, Glyph, Glyph),
+                       Marker == TListMarker::Paused, Qt::white);
+    }
+};
+
+// The page number and the pages, right of the tiles' last column, beside the ">>" button.
+constexpr QRect PageLabelPlace(590, 510, 140, 33);
+
+} // namespace
+
+void TCoverButton::SetPlayMarker(TListMarker Marker) {
+    if (Marker == FMarker)
+        return;
+    FMarker = Marker;
+    if (!FPlayMark && Marker != TListMarker::None)
+        FPlayMark = new TCoverPlayMark(this);
+    if (!FPlayMark)
+        return;
+    static_cast<TCoverPlayMark*>(FPlayMark)->Marker = Marker;
+    FPlayMark->setVisible(Marker != TListMarker::None);
+    FPlayMark->raise();
+    FPlayMark->update();
 }
 
 TfrmAlbumList::TfrmAlbumList(QWidget* Parent)
@@ -56,8 +105,53 @@ TfrmAlbumList::TfrmAlbumList(QWidget* Parent)
     setPalette(Colors);
     bPrev->OnButtonPress = TNotifyEvent(this, &TfrmAlbumList::bPrevButtonPress);
     bNext->OnButtonPress = TNotifyEvent(this, &TfrmAlbumList::bNextButtonPress);
+    bPrev->OnSelect = TNotifyEvent(this, &TfrmAlbumList::PageButtonSelect);
+    bNext->OnSelect = TNotifyEvent(this, &TfrmAlbumList::PageButtonSelect);
     OnDestroy = TNotifyEvent(this, &TfrmAlbumList::FormDestroy);
     OnHide = TNotifyEvent(this, &TfrmAlbumList::FormHide);
+    KeepBelow(lArtistName, lAlbumName);
+    FPageLabel = new QLabel(this);
+    FPageLabel->setGeometry(PageLabelPlace);
+    FPageLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FPageLabel->setTextFormat(Qt::PlainText);
+    FPageLabel->hide();
+}
+
+void TfrmAlbumList::SetAlbumNameLit(bool Lit) {
+    if (Lit == FAlbumNameLit)
+        return;
+    FAlbumNameLit = Lit;
+    lAlbumName->setStyleSheet(Lit ? QStringLiteral("font: 23px \"Trebuchet MS\"; color: white;")
+                                  : QStringLiteral("font: 23px \"Trebuchet MS\"; color: "
+                                                   "rgba(255, 255, 255, 100);"));
+}
+
+void TfrmAlbumList::PageButtonSelect(QObject* Sender) {
+    if (static_cast<TCustomTVControl*>(Sender)->Selected())
+        SetAlbumNameLit(false);
+}
+
+void TfrmAlbumList::ShowNowPlaying(const TNowPlaying& Now) {
+    TfrmBase::ShowNowPlaying(Now);
+    // Once a second: the album is worked out only when the song changes.
+    const std::string File = Now.Active ? Now.FileName : std::string();
+    if (File != FPlayingFile) {
+        FPlayingFile = File;
+        FPlayingAlbum = File.empty() || !FArtist
+                            ? std::string()
+                            : SongNamesOf(File, FArtist->FLibrary->GetPath()).AlbumPath;
+    }
+    const TListMarker Marker = !Now.Active  ? TListMarker::None
+                               : Now.Paused ? TListMarker::Paused
+                                            : TListMarker::Playing;
+    FPlayingMarker = Marker;
+    for (const auto& [Index, Tile] : FCovers)
+        MarkPlayingCover(Tile.get());
+}
+
+void TfrmAlbumList::MarkPlayingCover(TCoverButton* Tile) const {
+    const bool Plays = !FPlayingAlbum.empty() && Tile->FAlbum->GetPath() == FPlayingAlbum;
+    Tile->SetPlayMarker(Plays ? FPlayingMarker : TListMarker::None);
 }
 
 void TfrmAlbumList::FormHide(QObject*) {
@@ -83,7 +177,12 @@ void TfrmAlbumList::SetArtist(TArtistItem* Artist) {
     FSelectedIndex = -1;
     FArtist = Artist;
     FJumps.Rules().SetArticles(FArtist->FLibrary->GetSettings().IgnoreArticles);
-    lArtistName->setText(DisplayName(FArtist->FName));
+    // What plays is found in the library the artist belongs to.
+    FPlayingAlbum = FPlayingFile.empty()
+                        ? std::string()
+                        : SongNamesOf(FPlayingFile, FArtist->FLibrary->GetPath()).AlbumPath;
+    lArtistName->setText(
+        ElideAtWord(DisplayName(FArtist->FName), lArtistName->fontMetrics(), lArtistName->width()));
     // An artist without albums selects no tile, so no album name of the last artist may stay.
     lAlbumName->clear();
     // Where the tiles go.
@@ -96,6 +195,7 @@ void TfrmAlbumList::SetArtist(TArtistItem* Artist) {
     if (Waiting()) {
         bPrev->hide();
         bNext->hide();
+        FPageLabel->hide();
     }
 }
 
@@ -150,6 +250,7 @@ TCoverButton* TfrmAlbumList::Cover(int Index) {
         Tile->FCoverFailed = FCoverFailed[Index];
         Tile->OnButtonPress = TNotifyEvent(this, &TfrmAlbumList::CoverButtonPress);
         Tile->OnSelect = TNotifyEvent(this, &TfrmAlbumList::CoverSelect);
+        MarkPlayingCover(Tile.get());
     }
     return Tile.get();
 }
@@ -173,6 +274,8 @@ void TfrmAlbumList::ShowPage(int Page) {
     SelectCover(First);
     bPrev->setVisible(FPage > 0);
     bNext->setVisible(FPage < PageCount() - 1);
+    FPageLabel->setText(QStringLiteral("%1 / %2").arg(FPage + 1).arg(PageCount()));
+    FPageLabel->setVisible(PageCount() > 1);
     LoadCovers();
 }
 
@@ -226,6 +329,8 @@ void TfrmAlbumList::HideAllCovers() {
 
 void TfrmAlbumList::CoverSelect(QObject* Sender) {
     auto* Tile = static_cast<TCoverButton*>(Sender);
+    if (Tile->Selected())
+        SetAlbumNameLit(true);
     lAlbumName->setText(FitToLines(lAlbumName, DisplayName(Tile->FAlbum->FName)));
     // The album selected may be opened next: a source that gains by it reads it now.
     if (!Tile->Selected())

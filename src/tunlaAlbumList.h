@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class TfrmAlbumList;
@@ -30,9 +31,18 @@ public:
     TAlbumItem* const FAlbum;
     QLabel* FNameLabel;
 
+    /// The play marker on the cover of the album that plays (the pause marker while it is
+    /// paused); None for another album.
+    void SetPlayMarker(TListMarker Marker);
+    TListMarker PlayMarker() const { return FMarker; }
+    QWidget* GetPlayMark() const { return FPlayMark; }
+
 private:
     TImage* CreateCoverImage();
     QLabel* CreateNameLabel();
+
+    QWidget* FPlayMark = nullptr; // made when first needed
+    TListMarker FMarker = TListMarker::None;
 };
 
 /// One artist's albums as cover tiles, six a page in three columns and two rows. Only the
@@ -84,6 +94,16 @@ public:
     /// Lets go of the pictures read from the songs of its albums.
     void FormHide(QObject* Sender);
 
+    /// The tile of the album that plays carries the play marker.
+    void ShowNowPlaying(const TNowPlaying& Now) override;
+    /// The page buttons' OnSelect: the album's name is quieter while one of them holds the
+    /// selection, since Enter there turns the page rather than opening that album.
+    void PageButtonSelect(QObject* Sender);
+    /// "2 / 5" beside the page buttons while the artist has more than one page.
+    QLabel* GetPageLabel() const { return FPageLabel; }
+    /// Whether the album's name is shown lit, as the name of the tile selected.
+    bool AlbumNameLit() const { return FAlbumNameLit; }
+
     /// The number of albums bound, whether or not their tiles are made.
     int CoverCount() const { return FAlbumCount; }
     /// The tile of album Index, made hidden and without its cover when its page is far from the
@@ -123,6 +143,9 @@ private:
     void DropCovers();
     /// Drops the tiles more than KeptPages from the page on view.
     void DropFarCovers();
+    /// The marker each tile made should carry for what plays now.
+    void MarkPlayingCover(TCoverButton* Tile) const;
+    void SetAlbumNameLit(bool Lit);
     bool Near(int Index, int Pages) const {
         return std::abs(Index / CoversPerPage - FPage) <= Pages;
     }
@@ -140,6 +163,11 @@ private:
     std::vector<int> FLoading;            // tiles whose cover is being loaded
     std::vector<int> FDecoded;            // tiles that hold a decoded cover
     Background::TTicket FAheadTicket = 0; // the reading ahead of the album selected
+    QLabel* FPageLabel;
+    bool FAlbumNameLit = true;
+    // The album of the song that plays, its folder; empty while none does.
+    std::string FPlayingFile, FPlayingAlbum;
+    TListMarker FPlayingMarker = TListMarker::None;
     TJumpKeys FJumps;
 };
 

@@ -2,10 +2,13 @@
 
 #include "platform/toolkit/Application.h"
 #include "platform/toolkit/SystemColors.h"
+#include "platform/toolkit/TextFit.h"
 
 #include <QHideEvent>
+#include <QPainter>
 #include <QTextLayout>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 
@@ -13,7 +16,94 @@ const char* const ReadingText = "Reading\xE2\x80\xA6";
 const char* const NotAnsweringText = "The %1 is not answering.";
 const char* const StillWaitingText = "The %1 is not answering. Still waiting\xE2\x80\xA6";
 
+// The sign: dots on a ring, one lit after the other.
+constexpr int SignDots = 8;
+constexpr int SignStepMs = 110;
+// Around the text, inside the backing.
+constexpr int NotePadding = 6;
+
 } // namespace
+
+TWaitNote::TWaitNote(QWidget* Parent) : QLabel(Parent), FTurn(new QTimer(this)) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Quieter than the list's own white, and on a backing dark enough for 4.5:1 over the
+    // brightest part of any screen's picture.
+    QPalette Colors = palette();
+    Colors.setColor(QPalette::WindowText, QColor(255, 255, 255, 200));
+    setPalette(Colors);
+    FTurn->setInterval(SignStepMs);
+    connect(FTurn, &QTimer::timeout, this, [this] {
+        FStep = (FStep + 1) % SignDots;
+        update(SignRect());
+    });
+    hide();
+}
+
+QRect TWaitNote::SignRect() const {
+    const int Side = fontMetrics().height() - 4;
+    return {NotePadding + 2, NotePadding + (fontMetrics().height() - Side) / 2, Side, Side};
+}
+
+bool TWaitNote::SignRuns() const {
+    return FTurn->isActive();
+}
+
+void TWaitNote::ShowText(const QString& Text, QRect Place, bool Moving) {
+    FMoving = Moving;
+    const int Indent = fontMetrics().height() + NotePadding;
+    setContentsMargins(NotePadding + Indent, NotePadding, NotePadding, NotePadding);
+    setText(Text);
+    // As wide as the text, within Place; as high as its lines.
+    const int Room = Place.width();
+    const int Width =
+        std::min(Room, fontMetrics().horizontalAdvance(Text) + Indent + 3 * NotePadding + 2);
+    setGeometry(Place.x(), Place.y(), Width, Place.height());
+    setGeometry(Place.x(), Place.y(), Width, std::min(Place.height(), heightForWidth(Width)));
+    if (FMoving && isVisible())
+        FTurn->start();
+    else
+        FTurn->stop();
+    raise();
+    show();
+    update();
+}
+
+void TWaitNote::showEvent(QShowEvent* Event) {
+    QLabel::showEvent(Event);
+    if (FMoving)
+        FTurn->start();
+}
+
+void TWaitNote::hideEvent(QHideEvent* Event) {
+    FTurn->stop();
+    QLabel::hideEvent(Event);
+}
+
+void TWaitNote::paintEvent(QPaintEvent* Event) {
+    {
+        QPainter Painter(this);
+        Painter.setRenderHint(QPainter::Antialiasing);
+        Painter.setPen(Qt::NoPen);
+        Painter.setBrush(QColor(12, 13, 22, 245));
+        Painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        const QRectF Sign = SignRect();
+        const qreal Dot = Sign.width() / 5;
+        const QPointF Centre = Sign.center();
+        const qreal Radius = Sign.width() / 2 - Dot / 2;
+        for (int I = 0; I < SignDots; ++I) {
+            const double Angle = 2 * M_PI * I / SignDots - M_PI / 2;
+            // The lit dot and a fading tail behind it; still, all alike.
+            const int Behind = (FStep - I + SignDots) % SignDots;
+            const int Alpha = FMoving ? std::max(60, 230 - Behind * 45) : 120;
+            Painter.setBrush(QColor(255, 255, 255, Alpha));
+            Painter.drawEllipse(Centre + QPointF(std::cos(Angle), std::sin(Angle)) * Radius,
+                                Dot / 2, Dot / 2);
+        }
+    }
+    QLabel::paintEvent(Event);
+}
 
 TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
     setupUi(this);
@@ -32,22 +122,18 @@ TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
     FNowPlayingBar = new TNowPlayingBar(this, TNowPlayingBar::nbSong);
     FNowPlayingBar->setGeometry(16, 556, 768, 36);
     FVolumeOsd = new TVolumeOsd(this);
-    // Left, under the album screen's cover and above the strip: no screen has a control there.
-    FVolumeOsd->setGeometry(16, 496, 200, 48);
-    FReadNote = new QLabel(this);
-    FReadNote->setTextFormat(Qt::PlainText);
-    FReadNote->setWordWrap(true);
-    FReadNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Quiet: the list's own white, dimmed, in the list's own font.
-    QPalette NoteColors = FReadNote->palette();
-    NoteColors.setColor(QPalette::WindowText, QColor(255, 255, 255, 150));
-    FReadNote->setPalette(NoteColors);
-    FReadNote->hide();
+    FVolumeOsd->setGeometry(TVolumeOsd::Left, TVolumeOsd::Top, TVolumeOsd::Width,
+                            TVolumeOsd::Height);
+    // The left column down to the strip: no screen but the album screen has a control there,
+    // and that one gives its note a place of its own.
+    FPlayNote = new TPlayNote(this, QRect(16, 16, 224, 520));
+    FReadNote = new TWaitNote(this);
     FNotAnswering = new QTimer(this);
     FNotAnswering->setSingleShot(true);
     FNotAnswering->setInterval(NotAnsweringMs);
-    connect(FNotAnswering, &QTimer::timeout, this,
-            [this] { FReadNote->setText(QString::fromUtf8(StillWaitingText).arg(FFolderWord)); });
+    connect(FNotAnswering, &QTimer::timeout, this, [this] {
+        ShowReadNote(QString::fromUtf8(StillWaitingText).arg(FFolderWord), FReadPlace, true);
+    });
 }
 
 TfrmBase::~TfrmBase() {
@@ -58,27 +144,27 @@ void TfrmBase::ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<voi
     AbandonRead();
     FReadNote->hide();
     // The job builds the answer only; the tree and the screen are touched where it runs.
-    FReadTicket = Background::Run(
-        this, [this, Folder, Place, Read = Folder->Reader(), Filled = std::move(Filled)] {
-            return Background::TAnswer([this, Folder, Place, Filled, Listing = Read()] {
-                FReadTicket = 0;
-                FNotAnswering->stop();
-                Folder->Take(Listing);
-                if (!Folder->Error().empty())
-                    ShowReadNote(QString::fromStdString(Folder->Error()), Place);
-                else if (Folder->Unreachable())
-                    ShowReadNote(QString::fromUtf8(NotAnsweringText).arg(FFolderWord), Place);
-                else
-                    FReadNote->hide();
-                Filled();
-                // Unless Filled started a read that waits in its turn.
-                if (KeepsKeys() && !Waiting())
-                    PassKeptKeys();
-            });
+    FReadTicket = Background::Run(this, [this, Folder, Place, Read = Folder->Reader(),
+                                         Filled = std::move(Filled)] {
+        return Background::TAnswer([this, Folder, Place, Filled, Listing = Read()] {
+            FReadTicket = 0;
+            FNotAnswering->stop();
+            Folder->Take(Listing);
+            if (!Folder->Error().empty())
+                ShowReadNote(QString::fromStdString(Folder->Error()), Place, false);
+            else if (Folder->Unreachable())
+                ShowReadNote(QString::fromUtf8(NotAnsweringText).arg(FFolderWord), Place, false);
+            else
+                FReadNote->hide();
+            Filled();
+            // Unless Filled started a read that waits in its turn.
+            if (KeepsKeys() && !Waiting())
+                PassKeptKeys();
         });
+    });
     if (Background::Finish(FReadTicket, ReadGraceMs))
         return;
-    ShowReadNote(QString::fromUtf8(ReadingText), Place);
+    ShowReadNote(QString::fromUtf8(ReadingText), Place, true);
     FNotAnswering->start();
     KeepKeys();
 }
@@ -108,18 +194,19 @@ void TfrmBase::Covered() {
     AbandonRead();
 }
 
-void TfrmBase::ShowReadNote(const QString& Text, QRect Place) {
+void TfrmBase::ShowReadNote(const QString& Text, QRect Place, bool Moving) {
+    FReadPlace = Place;
     FReadNote->setFont(font());
-    FReadNote->setGeometry(
-        Place.adjusted(12, 8, -12, 0).intersected(QRect(Place.x(), Place.y(), Place.width(), 60)));
-    FReadNote->setText(Text);
-    FReadNote->raise();
-    FReadNote->show();
+    FReadNote->ShowText(
+        Text,
+        Place.adjusted(12, 8, -12, 0).intersected(QRect(Place.x(), Place.y(), Place.width(), 72)),
+        Moving);
 }
 
 void TfrmBase::PlaceNotesOnDisplay() {
     FNowPlayingBar->setGeometry(16, height() - 44, std::min(768, width() - 32), 36);
-    FVolumeOsd->setGeometry(16, height() - 104, 200, 48);
+    FVolumeOsd->setGeometry(16, height() - 52 - TVolumeOsd::Height, TVolumeOsd::Width,
+                            TVolumeOsd::Height);
 }
 
 void TfrmBase::ShowNowPlaying(const TNowPlaying& Now) {
@@ -131,7 +218,11 @@ void TfrmBase::CameOnTop() {
 }
 
 void TfrmBase::ShowPlayNote(const QString& Note, bool Unplayable) {
-    FNowPlayingBar->ShowNote(Note, Unplayable);
+    // Each mode once: where the strip names the modes, it says what the key did in their place.
+    if (!Unplayable && IsPlayModeNote(Note) && FNowPlayingBar->isVisibleTo(this))
+        FNowPlayingBar->ShowModeNote(Note);
+    else
+        FPlayNote->Show(Note, Unplayable);
 }
 
 void TfrmBase::ShowVolume(int Volume, int Max, bool Muted) {
@@ -158,6 +249,28 @@ void TfrmBase::SetListLook(TListBox* List) {
     List->setPalette(Colors);
 }
 
+void TfrmBase::KeepBelow(QLabel* Upper, QLabel* Lower) {
+    Upper->ensurePolished();
+    Lower->ensurePolished();
+    const QFontMetricsF Up(Upper->font()), Low(Lower->font());
+    const QString Tall = QStringLiteral("\u00c5\u00c9bdfhklT"), Deep = QStringLiteral("gjpqy,;");
+    // Where the upper line's deepest letters end and the lower line's tallest begin.
+    const qreal UpperBottom = Upper->y() + Up.ascent() + Up.tightBoundingRect(Deep).bottom();
+    const qreal LowerTop = Lower->y() + Low.ascent() + Low.tightBoundingRect(Tall).top();
+    int Needed = static_cast<int>(std::ceil(UpperBottom + 1 - LowerTop));
+    // First the room the lower label has beside the lines it holds, then what the upper one's
+    // text can rise within its box without cutting off its own accents.
+    const int Lines = std::max(1, static_cast<int>(Lower->height() / Low.lineSpacing()));
+    const int Spare = static_cast<int>(std::floor(Lower->height() - Lines * Low.lineSpacing()));
+    const int Inset = std::clamp(Needed, 0, std::max(0, Spare));
+    Needed -= Inset;
+    const int Headroom =
+        static_cast<int>(std::floor(Up.ascent() + Up.tightBoundingRect(Tall).top()));
+    const int Lift = std::clamp(Needed, 0, std::max(0, Headroom));
+    Lower->setContentsMargins(0, Inset, 0, 0);
+    Upper->setContentsMargins(0, -Lift, 0, 0);
+}
+
 QString TfrmBase::FitToLines(QLabel* Label, const QString& Text) {
     Label->ensurePolished();
     const QFontMetrics Metrics(Label->font());
@@ -182,5 +295,5 @@ QString TfrmBase::FitToLines(QLabel* Label, const QString& Text) {
     Layout.endLayout();
     if (!More)
         return Text;
-    return Text.left(LastStart) + Metrics.elidedText(Text.mid(LastStart), Qt::ElideRight, Width);
+    return Text.left(LastStart) + ElideAtWord(Text.mid(LastStart), Metrics, Width);
 }

@@ -14,6 +14,30 @@
 
 class QTimer;
 
+/// The quiet line a screen shows while it waits for a listing: on a dark backing that keeps the
+/// text readable over any picture, with a small moving sign before it while the wait goes on.
+/// The sign's timer runs only while it moves and the line shows.
+class TWaitNote : public QLabel {
+public:
+    explicit TWaitNote(QWidget* Parent);
+    /// Shows Text within Place, as small as the text allows; Moving: with the sign going round.
+    void ShowText(const QString& Text, QRect Place, bool Moving);
+    bool Moving() const { return FMoving; }
+    bool SignRuns() const;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
+
+private:
+    QRect SignRect() const;
+
+    QTimer* FTurn;
+    bool FMoving = false;
+    int FStep = 0;
+};
+
 /// What every screen is: 800 x 600, frameless, above ordinary windows, centred on the desktop,
 /// filled by its background picture, and closed by Escape.
 class TfrmBase : public TForm, protected Ui::frmBase {
@@ -32,7 +56,7 @@ public:
     bool Waiting() const { return FReadTicket != 0; }
     /// The quiet line in the list's place while the screen waits, or while the music folder
     /// cannot be reached; hidden otherwise.
-    QLabel* GetReadNote() const { return FReadNote; }
+    TWaitNote* GetReadNote() const { return FReadNote; }
 
     /// Escape, with any modifier keys, closes the screen, except a held one on the main menu;
     /// the key is left for the control.
@@ -40,7 +64,9 @@ public:
 
     /// What plays: a strip at the bottom of the screen while a song plays.
     virtual void ShowNowPlaying(const TNowPlaying& Now);
-    /// A note for a moment in the strip; that a song cannot be played, with its mark.
+    /// A note for a moment: what a mode key did in the strip's place of the modes while the
+    /// strip shows, else over the screen's top left corner, in lines of its own (that a song
+    /// cannot be played, with its mark).
     virtual void ShowPlayNote(const QString& Note, bool Unplayable = true);
     /// The player's volume (0 .. Max), for a moment.
     void ShowVolume(int Volume, int Max, bool Muted);
@@ -49,6 +75,7 @@ public:
     virtual bool TakeMediaKey(TMediaKey) { return false; }
     TNowPlayingBar* GetNowPlayingBar() const { return FNowPlayingBar; }
     TVolumeOsd* GetVolumeOsd() const { return FVolumeOsd; }
+    TPlayNote* GetPlayNote() const { return FPlayNote; }
 
     TImage* GetBackImage() const { return BackImage; }
     QString BackPicture() const { return BackImage->Resource(); }
@@ -59,6 +86,7 @@ protected:
 
     TNowPlayingBar* FNowPlayingBar;
     TVolumeOsd* FVolumeOsd;
+    TPlayNote* FPlayNote;
 
     /// Lists Folder afresh away from the user-interface thread, then has it take the listing
     /// and runs Filled. Within ReadGraceMs that happens before this returns; after it the screen
@@ -90,11 +118,18 @@ protected:
     /// an ellipsis when more follows, so that no line shows cut through.
     static QString FitToLines(QLabel* Label, const QString& Text);
 
+    /// Keeps the text of Lower, a word-wrapped label whose box the one-line Upper overlaps,
+    /// below Upper's: its tallest letters start below Upper's deepest, Lower's text moved down
+    /// as far as the lines that fit its height allow, then Upper's up as far as its box keeps
+    /// its accents whole.
+    static void KeepBelow(QLabel* Upper, QLabel* Lower);
+
 private:
-    void ShowReadNote(const QString& Text, QRect Place);
+    void ShowReadNote(const QString& Text, QRect Place, bool Moving);
 
     QString FFolderWord = QStringLiteral("music folder");
-    QLabel* FReadNote;
+    TWaitNote* FReadNote;
+    QRect FReadPlace; // where the note shows
     QTimer* FNotAnswering;
     Background::TTicket FReadTicket = 0;
 };

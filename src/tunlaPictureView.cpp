@@ -234,9 +234,9 @@ void TfrmPictureView::SetSlideShow(bool On) {
     FSlideShow = On;
     FSlide.stop();
     const int Seconds = frmTunlaMainForm ? frmTunlaMainForm->SlideSeconds() : 5;
-    FNowPlayingBar->ShowNote(On ? QStringLiteral("Slideshow, a picture every %1 s").arg(Seconds)
-                                : QStringLiteral("Slideshow stopped"),
-                             false);
+    FPlayNote->Show(On ? QStringLiteral("Slideshow, a picture every %1 s").arg(Seconds)
+                       : QStringLiteral("Slideshow stopped"),
+                    false);
     if (!On)
         return;
     if (FCurrent.Done && !FFailed.count(FWanted))

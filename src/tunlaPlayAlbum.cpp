@@ -27,11 +27,17 @@ TfrmPlayAlbum::TfrmPlayAlbum(QWidget* Parent) : TfrmBase(Parent) {
     lbSongList->OnSelectionChange = TNotifyEvent(this, &TfrmPlayAlbum::lbSongListSelectionChange);
     SetActiveControl(lbSongList);
     OnHide = TNotifyEvent(this, &TfrmPlayAlbum::FormHide);
-    // In the free strip under the song list, and under the time what follows the album.
-    FTimeBar = new TNowPlayingBar(this, TNowPlayingBar::nbTime);
-    FTimeBar->setGeometry(336, 548, 441, 30);
-    FNextLine = new TNextLine(this, 15);
-    FNextLine->setGeometry(336, 578, 441, 20);
+    // Under the cover, where the screen has nothing else.
+    FPanel = new TNowPlayingPanel(this);
+    FPanel->move(16, 412);
+    // Above the cover, left of the names: three lines, as much as one across the screen.
+    FPlayNote->SetPlace(QRect(16, 8, 304, 92));
+    // Part of the background: beneath every control.
+    FUntitledCorner = new TImage(BackImage);
+    FUntitledCorner->setGeometry(0, 0, 320, 160);
+    FUntitledCorner->LoadFromResource(QStringLiteral(":/backgrounds/album-corner.jpg"));
+    FUntitledCorner->hide();
+    KeepBelow(lArtistName, lAlbumName);
 }
 
 int TfrmPlayAlbum::RowOf(const std::string& FileName) const {
@@ -86,23 +92,24 @@ void TfrmPlayAlbum::ShowNowPlaying(const TNowPlaying& Now) {
     }
     lbSongList->SetMarker(Row, Now.Paused ? TListMarker::Paused : TListMarker::Playing);
     // A song of another album that plays on shows as it does on the other screens; the sleep
-    // mark stays with the time.
-    TNowPlaying Own = Row >= 0 ? Now : TNowPlaying();
-    Own.Sleep = Now.Sleep;
+    // mark stays with the block.
+    FPanel->Show(Now, Row >= 0, IsCovered());
+    FUntitledCorner->setVisible(!FPanel->Playing());
     TNowPlaying Strip = Row >= 0 ? TNowPlaying() : Now;
     Strip.Sleep.clear();
-    FTimeBar->Show(Own, IsCovered());
-    FNextLine->SetText(Own.Next);
     TfrmBase::ShowNowPlaying(Strip);
 }
 
 void TfrmPlayAlbum::CameOnTop() {
     TfrmBase::CameOnTop();
-    FTimeBar->Refresh();
+    FPanel->Refresh();
 }
 
 void TfrmPlayAlbum::ShowPlayNote(const QString& Note, bool Unplayable) {
-    FTimeBar->ShowNote(Note, Unplayable);
+    if (!Unplayable && IsPlayModeNote(Note) && GetTimeBar()->isVisibleTo(this))
+        GetTimeBar()->ShowModeNote(Note);
+    else
+        TfrmBase::ShowPlayNote(Note, Unplayable);
 }
 
 void TfrmPlayAlbum::SetAlbum(TAlbumItem* Album) {
@@ -194,8 +201,10 @@ void TfrmPlayAlbum::BindAlbum(TAlbumItem* Album, std::function<void()> Filled) {
     FFailedRows.clear();
     FFollower.Forget();
     FPlayWhenFound = FAlbumFailed = false;
+    FPanel->Reset();
+    FUntitledCorner->show();
     // A song of the album bound before is no news for this one.
-    FTimeBar->DropUnplayableNote();
+    FPlayNote->DropUnplayable();
     // Songs deleted since the album was last open must not be listed; the rows go before the
     // rescan destroys the songs they point at.
     lbSongList->Clear();
@@ -245,7 +254,7 @@ void TfrmPlayAlbum::FollowAlbum(TAlbumItem* Album) {
     AbandonRead();
     FFailedRows.clear();
     // A new binding as well: a song of the album that ended is no news for this one.
-    FTimeBar->DropUnplayableNote();
+    FPlayNote->DropUnplayable();
     ShowAlbumNames(Album->FArtist->FName, Album->FName);
     TakeAlbum(Album);
     // Back leads to the grid of this album's artist, and from there to its line.

@@ -69,15 +69,24 @@ public:
     /// when there is none. A hidden
     /// screen lets it play on with nothing following, as after Escape.
     bool PlayPrevious();
-    /// The marker on the playing row, and its time under the list.
+    /// The marker on the playing row, and the song in large type under the cover, its state
+    /// and its time; the heading says "Now Playing" only while a song of the album plays or
+    /// waits.
     void ShowNowPlaying(const TNowPlaying& Now) override;
-    /// Under the list, after the time.
+    /// What a mode key did beside the time while it shows; other notes over the corner above
+    /// the cover.
     void ShowPlayNote(const QString& Note, bool Unplayable = true) override;
 
     TListBox* GetSongList() const { return lbSongList; }
-    TNowPlayingBar* GetTimeBar() const { return FTimeBar; }
+    TNowPlayingPanel* GetPanel() const { return FPanel; }
+    TNowPlayingBar* GetTimeBar() const { return FPanel->TimeBar(); }
+    /// The corner of the background without its heading, over it while nothing of the album
+    /// plays or waits.
+    TImage* GetUntitledCorner() const { return FUntitledCorner; }
     /// Under the time: what follows the album's end, near it.
-    TNextLine* GetNextLine() const { return FNextLine; }
+    TNextLine* GetNextLine() const { return FPanel->GetNextLine(); }
+    /// Beside what the song does: the sleep key's mark while it is set.
+    TSleepMark* GetSleepMark() const { return FPanel->GetSleepMark(); }
     TImage* GetCoverArt() const { return CoverArt; }
     QLabel* GetArtistName() const { return lArtistName; }
     QLabel* GetAlbumName() const { return lAlbumName; }
@@ -107,8 +116,8 @@ private:
     void FollowAlbum(TAlbumItem* Album);
     void ShowAlbumNames(const std::string& Artist, const std::string& Album);
 
-    TNowPlayingBar* FTimeBar;
-    TNextLine* FNextLine;
+    TNowPlayingPanel* FPanel;
+    TImage* FUntitledCorner;
     std::set<int> FFailedRows; // since a song of the album last sounded
     TAlbumFollower FFollower;
     bool FAlbumFailed = false;   // every row failed: PlayNext goes on to what follows the album

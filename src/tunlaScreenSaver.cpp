@@ -4,6 +4,7 @@
 #include "platform/pictures/Picture.h"
 #include "platform/system/Background.h"
 #include "platform/toolkit/Keys.h"
+#include "platform/toolkit/TextFit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -196,5 +197,5 @@ void TScreenSaver::paintEvent(QPaintEvent*) {
     const QRect LineArea(Content.left(), Content.top() + ArtSide, Content.width(),
                          Content.height() - ArtSide);
     Painter.drawText(LineArea, Qt::AlignCenter,
-                     Painter.fontMetrics().elidedText(FLine, Qt::ElideRight, LineArea.width()));
+                     ElideAtWord(FLine, Painter.fontMetrics(), LineArea.width()));
 }

@@ -48,20 +48,6 @@ TMprisState::TLoop LoopOf(TRepeat Mode) {
     return TMprisState::LoopNone;
 }
 
-QString ModeNote(bool Shuffle, TRepeat Repeat, bool ShuffleChanged) {
-    if (ShuffleChanged)
-        return Shuffle ? QStringLiteral("Shuffle on") : QStringLiteral("Shuffle off");
-    switch (Repeat) {
-    case TRepeat::Album:
-        return QStringLiteral("Repeat album");
-    case TRepeat::One:
-        return QStringLiteral("Repeat one song");
-    case TRepeat::None:
-        break;
-    }
-    return QStringLiteral("Repeat off");
-}
-
 // The fade's steps: fine enough that none is heard as a step.
 constexpr std::int64_t FadeStepMs = 100;
 
@@ -284,7 +270,7 @@ TNowPlaying TPlayback::NowPlaying() const {
     Now.Shuffle = FOrder.Shuffle();
     Now.Repeat = FOrder.Repeat();
     if (!FPlayer->HasFile() && FResume) {
-        Now.Active = Now.Paused = true;
+        Now.Active = Now.Paused = Now.Resumable = true;
         Now.FileName = FResume->SongFile;
         Now.Position = static_cast<int>(FResume->Position);
         Now.Duration = static_cast<int>(FResume->Duration);
@@ -365,7 +351,7 @@ void TPlayback::SetShuffle(bool On) {
     FOrder.SetShuffle(On);
     ModesChanged();
     if (FScreens)
-        FScreens->PlayNoteChanged(ModeNote(On, FOrder.Repeat(), true), false);
+        FScreens->PlayNoteChanged(PlayModeNote(On, FOrder.Repeat(), true), false);
 }
 
 void TPlayback::SetRepeat(TRepeat Mode) {
@@ -374,7 +360,7 @@ void TPlayback::SetRepeat(TRepeat Mode) {
     FOrder.SetRepeat(Mode);
     ModesChanged();
     if (FScreens)
-        FScreens->PlayNoteChanged(ModeNote(FOrder.Shuffle(), Mode, false), false);
+        FScreens->PlayNoteChanged(PlayModeNote(FOrder.Shuffle(), Mode, false), false);
 }
 
 void TPlayback::ModesChanged() {

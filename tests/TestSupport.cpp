@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -751,4 +752,29 @@ std::string TSupysonic::Url() const {
 
 void TSupysonic::Rescan() const {
     Cli({"folder", "scan", "Music"});
+}
+
+double ContrastRatio(QRgb A, QRgb B) {
+    const auto Luminance = [](QRgb Color) {
+        const auto Linear = [](int Byte) {
+            const double C = Byte / 255.0;
+            return C <= 0.04045 ? C / 12.92 : std::pow((C + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * Linear(qRed(Color)) + 0.7152 * Linear(qGreen(Color)) +
+               0.0722 * Linear(qBlue(Color));
+    };
+    const double LA = Luminance(A), LB = Luminance(B);
+    return (std::max(LA, LB) + 0.05) / (std::min(LA, LB) + 0.05);
+}
+
+double WorstContrast(const QImage& Picture, const QRect& Text, const QRect& Background) {
+    const auto Brightest = [&](const QRect& Part) {
+        QRgb Best = qRgb(0, 0, 0);
+        for (int Y = Part.top(); Y <= Part.bottom(); ++Y)
+            for (int X = Part.left(); X <= Part.right(); ++X)
+                if (qGray(Picture.pixel(X, Y)) > qGray(Best))
+                    Best = Picture.pixel(X, Y);
+        return Best;
+    };
+    return ContrastRatio(Brightest(Text), Brightest(Background));
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QRect>
 #include <QRgb>
 #include <QString>
 #include <QTemporaryDir>
@@ -207,6 +209,12 @@ private:
     bool FMounted = false;
     std::string FSkipReason;
 };
+
+/// The contrast of two colours as the web's accessibility guidelines reckon it, 1 to 21.
+double ContrastRatio(QRgb A, QRgb B);
+/// The contrast a part of a picture shows at its worst: its brightest pixel against the
+/// brightest pixel of its Background part (where no text lies).
+double WorstContrast(const QImage& Picture, const QRect& Text, const QRect& Background);
 
 /// Settings for a player made outside TScreens: mpv's null output, in a config folder of
 /// its own (XDG_CONFIG_HOME), while the object lives.

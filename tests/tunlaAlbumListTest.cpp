@@ -148,6 +148,12 @@ TEST_F(AlbumListTest, PagesHoldSixTilesInThreeColumns) {
             EXPECT_EQ(AlbumShown(), QString::fromStdString(AlbumName(Page * 6)));
             EXPECT_EQ(frmAlbumList->GetPrev()->isVisible(), Page > 0);
             EXPECT_EQ(frmAlbumList->GetNext()->isVisible(), Page < Pages - 1);
+            // Beside the page buttons, where there are pages to turn.
+            EXPECT_EQ(frmAlbumList->GetPageLabel()->isVisible(), Pages > 1);
+            if (Pages > 1) {
+                EXPECT_EQ(frmAlbumList->GetPageLabel()->text(),
+                          QString("%1 / %2").arg(Page + 1).arg(Pages));
+            }
         }
         Screens.reset();
     }
@@ -297,11 +303,18 @@ TEST_F(AlbumListTest, PageButtonsTurnThePage) {
     Press(Qt::Key_Right);
     Press(Qt::Key_Right);
     EXPECT_EQ(AlbumShown(), "Album 03");
+    EXPECT_TRUE(frmAlbumList->AlbumNameLit());
+    EXPECT_EQ(frmAlbumList->GetPageLabel()->text(), "1 / 3");
+    EXPECT_TRUE(frmAlbumList->GetPageLabel()->isVisible());
     Press(Qt::Key_Right);
     ExpectSelected(frmAlbumList->GetNext());
     EXPECT_EQ(AlbumShown(), "Album 03");
+    // Named still, but quieter: Enter here opens no album.
+    EXPECT_FALSE(frmAlbumList->AlbumNameLit());
 
     Press(Qt::Key_Return);
+    EXPECT_TRUE(frmAlbumList->AlbumNameLit());
+    EXPECT_EQ(frmAlbumList->GetPageLabel()->text(), "2 / 3");
     EXPECT_EQ(frmAlbumList->GetPage(), 1);
     EXPECT_EQ(ShownTiles(), std::vector<int>({6, 7, 8, 9, 10, 11}));
     ExpectSelected(frmAlbumList->Cover(6));
@@ -312,9 +325,11 @@ TEST_F(AlbumListTest, PageButtonsTurnThePage) {
     Press(Qt::Key_Left);
     ExpectSelected(frmAlbumList->GetPrev());
     EXPECT_EQ(AlbumShown(), "Album 07");
+    EXPECT_FALSE(frmAlbumList->AlbumNameLit());
     Press(Qt::Key_Up);
     ExpectSelected(frmAlbumList->Cover(9));
     EXPECT_EQ(AlbumShown(), "Album 10");
+    EXPECT_TRUE(frmAlbumList->AlbumNameLit());
     Press(Qt::Key_Left);
     Press(Qt::Key_Return);
     EXPECT_EQ(frmAlbumList->GetPage(), 0);
@@ -365,6 +380,54 @@ TEST_F(AlbumListTest, AlbumNameAboveTheGridFitsItsLines) {
     EXPECT_TRUE(AlbumShown().endsWith(QChar(0x2026)));
     EXPECT_GT(Label->heightForWidth(Label->width()), QFontMetrics(Label->font()).lineSpacing());
     EXPECT_LE(Label->heightForWidth(Label->width()), Label->height());
+}
+
+// The rows of Label's box in which its text leaves ink, in its screen's coordinates.
+static std::pair<int, int> InkRows(QLabel* Label) {
+    // The text alone, on nothing.
+    QImage Drawn(Label->size(), QImage::Format_ARGB32);
+    Drawn.fill(Qt::transparent);
+    Label->render(&Drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    int First = -1, Last = -1;
+    for (int Y = 0; Y < Drawn.height(); ++Y)
+        for (int X = 0; X < Drawn.width(); ++X)
+            if (qAlpha(Drawn.pixel(X, Y)) > 40) {
+                First = First < 0 ? Y : First;
+                Last = Y;
+                break;
+            }
+    return {Label->y() + First, Label->y() + Last};
+}
+
+// A long artist's name ends at a word with "…", and however long the names, the artist's line
+// and the album's never share a row of pixels: descenders above, accented capitals below.
+TEST_F(AlbumListTest, TheHeaderNamesEndAtAWordAndTheirLinesNeverOverlap) {
+    const std::string Artist = "Gypsy Jazz Quartet of the Happy Valley Playing Django's Gypsy "
+                               "Swing Legacy, Joyfully, Gypsy Style";
+    const std::string Album = "\u00c5ngstr\u00f6m \u00c9tudes: Thunderbolt Highland Fling "
+                              "Blackbird Delight, Hold Tight the Bold Flight of the Kind";
+    for (const std::string& Name : {Album, std::string("Short")})
+        Root.MakeDir(Artist + "/" + Name);
+    Screens = std::make_unique<TScreens>(Root.Path());
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmArtistList));
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    QLabel* ArtistLine = frmAlbumList->GetArtistName();
+    const QString Shown = ArtistLine->text();
+    EXPECT_TRUE(Shown.endsWith(QStringLiteral(" Gypsy Style")) || Shown.endsWith(QChar(0x2026)));
+    EXPECT_TRUE(QString::fromStdString(Artist).startsWith(Shown.chopped(1) + QLatin1Char(' ')))
+        << Shown.toStdString();
+    EXPECT_LE(ArtistLine->fontMetrics().horizontalAdvance(Shown), ArtistLine->width());
+    for (int Tile : {0, 1}) {
+        SCOPED_TRACE(Tile);
+        if (Tile == 1)
+            Press(Qt::Key_Right);
+        EXPECT_LT(InkRows(ArtistLine).second, InkRows(frmAlbumList->GetAlbumName()).first);
+        EXPECT_LE(InkRows(frmAlbumList->GetAlbumName()).second,
+                  frmAlbumList->GetAlbumName()->geometry().bottom());
+    }
+    EXPECT_TRUE(Errors.Texts.empty());
 }
 
 // A tile never holds a full-size bitmap: the cover is decoded at the size it is drawn at.
@@ -779,6 +842,48 @@ TEST_F(AlbumListTest, AFailedCoverIsTriedAgainOnlyOnTheNextBind) {
     ASSERT_TRUE(WaitFor(CoversDecoded));
     EXPECT_FALSE(frmAlbumList->Cover(0)->FCoverFailed);
     EXPECT_NEAR(qRed(Middle(frmAlbumList->Cover(0)->FImage)), qRed(Red), 12);
+}
+
+// The tile of the album that plays carries the play marker, the pause marker while it is
+// paused, on whatever page it lies and however often its tile is made again; no other does.
+TEST_F(AlbumListTest, TheTileOfTheAlbumThatPlaysCarriesThePlayMarker) {
+    MakeAlbums(13);
+    const std::string Song = MakeSong(Root.At("Artist/" + AlbumName(0) + "/Song.mp3"), 30);
+    for (int I = 1; I < 13; ++I)
+        QFile::copy(QString::fromStdString(Song),
+                    QString::fromStdString(Root.At("Artist/" + AlbumName(I) + "/Song.mp3")));
+    Open();
+    const auto Marked = [] {
+        std::vector<std::pair<int, TListMarker>> Found;
+        for (int I = 0; I < frmAlbumList->CoverCount(); ++I)
+            if (frmAlbumList->Cover(I)->PlayMarker() != TListMarker::None)
+                Found.emplace_back(I, frmAlbumList->Cover(I)->PlayMarker());
+        return Found;
+    };
+    EXPECT_TRUE(Marked().empty());
+    // Album 08, on the second page.
+    frmAlbumList->ShowPage(1);
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmPlayAlbum));
+    ASSERT_TRUE(WaitFor([] { return frmTunlaMainForm->GetPlayer()->HasFile(); }));
+    Press(Qt::Key_Escape);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    using TMarks = std::vector<std::pair<int, TListMarker>>;
+    EXPECT_EQ(Marked(), TMarks({{7, TListMarker::Playing}}));
+    EXPECT_TRUE(frmAlbumList->Cover(7)->GetPlayMark()->isVisible());
+    PressKey(Qt::Key_MediaPause);
+    ASSERT_TRUE(WaitFor([] { return frmTunlaMainForm->GetPlayer()->Paused(); }));
+    EXPECT_TRUE(WaitFor([&] { return Marked() == TMarks({{7, TListMarker::Paused}}); }));
+    // Far pages drop their tiles; made again, the tile is marked again.
+    frmAlbumList->ShowPage(0);
+    frmAlbumList->ShowPage(2);
+    frmAlbumList->ShowPage(0);
+    frmAlbumList->ShowPage(1);
+    EXPECT_EQ(Marked(), TMarks({{7, TListMarker::Paused}}));
+    PressKey(Qt::Key_MediaStop);
+    EXPECT_TRUE(WaitFor([&] { return Marked().empty(); }));
+    EXPECT_TRUE(Errors.Texts.empty());
 }
 
 // The number keys and typed text turn to the page of the album they go to and select its tile;

@@ -528,6 +528,54 @@ TEST_F(WaitingScreenTest, APlayKeyResumeListsTheFoldersAboveItsAlbumAwayFromTheS
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
+// On the grid, whose picture has bright streaks where the line stands: the line reads at 4.5:1
+// at least, its sign moves while the grid waits, and no timer runs once the tiles have come.
+TEST_F(WaitingScreenTest, TheWaitingLineReadsOverAnyPictureAndItsSignMovesOnlyWhileItWaits) {
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmArtistList));
+    Share->Control("hang");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    const TWaitNote* Line = frmAlbumList->GetReadNote();
+    ASSERT_TRUE(Line->isVisible());
+    EXPECT_TRUE(Line->SignRuns());
+    const QRect Place = Line->geometry();
+    const auto Shown = [&] { return frmAlbumList->grab().toImage(); };
+    const QImage First = Shown();
+    const QRect Text = Line->contentsRect().translated(Place.topLeft());
+    // The backing along the line's whole width, above its text.
+    const auto Backing = [&] {
+        const QRect At = Line->geometry();
+        return QRect(At.left() + 6, At.top() + 1, At.width() - 12, 4);
+    };
+    EXPECT_GE(WorstContrast(First, Text, Backing()), 4.5);
+    // Its box holds its text: as high as its one line, within the tiles' place.
+    EXPECT_LE(Place.height(), 2 * Line->fontMetrics().height());
+    EXPECT_TRUE(QRect(250, 100, 530, 390).contains(Place));
+    const QRect Sign(Place.left(), Place.top(), Text.left() - Place.left(), Place.height());
+    QTest::qWait(300);
+    EXPECT_NE(First.copy(Sign), Shown().copy(Sign));
+    // Still waiting after a while, the line says so, on its backing, the sign going on.
+    ASSERT_TRUE(WaitFor([&] { return Line->text().startsWith("The music folder"); }, 10000));
+    EXPECT_TRUE(Line->SignRuns());
+    EXPECT_GE(WorstContrast(Shown(), Line->contentsRect().translated(Line->pos()), Backing()), 4.5);
+    Share->Control("0");
+    ASSERT_TRUE(WaitFor([] { return frmAlbumList->CoverCount() == 2; }, 10000));
+    EXPECT_FALSE(Line->isVisible());
+    EXPECT_FALSE(Line->SignRuns());
+    // A share that has gone: the line stays, still.
+    Press(Qt::Key_Escape);
+    ASSERT_TRUE(WaitActive(frmArtistList));
+    Share->Control("ENOTCONN");
+    Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    ASSERT_TRUE(WaitFor([&] { return Line->isVisible() && !frmAlbumList->Waiting(); }));
+    EXPECT_EQ(Line->text(), "The music folder is not answering.");
+    EXPECT_FALSE(Line->SignRuns());
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 TEST_F(WaitingScreenTest, AShareThatHasGoneListsNothingAndSaysItIsNotAnswering) {
     for (const char* Error : {"ENOTCONN", "EIO", "ESTALE"}) {
         Share->Control(Error);

@@ -227,7 +227,7 @@ TEST_F(PlayKeysTest, TheTimeRunsAndTheStripAfterEscapeGoesWhenTheSongEnds) {
     ASSERT_TRUE(WaitActive(frmAlbumList));
     TNowPlayingBar* Strip = frmAlbumList->GetNowPlayingBar();
     EXPECT_TRUE(Strip->isVisible());
-    EXPECT_TRUE(Strip->Text().startsWith(QStringLiteral("Artist \u2014 Song 1  0:0")));
+    EXPECT_TRUE(Strip->Text().startsWith(QStringLiteral("Song 1 \u2014 Artist  0:0")));
     EXPECT_EQ(Strip->focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(Strip->geometry().top() >= 550 && Strip->geometry().bottom() < 600);
     EXPECT_TRUE(WaitFor([&] { return !Strip->isVisible(); }, 6000));
@@ -373,7 +373,7 @@ TEST(NowPlayingStrip, ACoveredStripDrawsTheChangeOnlyWhenRefreshed) {
     Strip.Show(Now, true);
     QCoreApplication::processEvents();
     EXPECT_EQ(Count.Paints, 0);
-    EXPECT_EQ(Strip.Text(), QStringLiteral("Artist \u2014 Song  0:01"));
+    EXPECT_EQ(Strip.Text(), QStringLiteral("Song \u2014 Artist  0:01"));
     Strip.Refresh();
     EXPECT_TRUE(WaitFor([&] { return Count.Paints == 1; }));
     // Nothing new: a second refresh draws nothing.
@@ -460,8 +460,9 @@ TEST(NowPlayingStrip, DrawnASecondAtATimeItShowsWhatItShowsDrawnWhole) {
 }
 
 // What follows and the sleep mark are pieces of their own: the mark at the strip's right end,
-// kept while set even with nothing playing; "Next:" between the song and its time, not while a
-// note stands in for the song. The album screen's time has the mark and no line of its own.
+// kept while set even with nothing playing; "Next:" between the song and its time, staying while
+// a mode key's note stands in the place of the modes. The time bar can carry the mark and has no
+// line of its own.
 TEST(NowPlayingStrip, NextAndTheSleepMarkArePiecesOfTheirOwn) {
     QWidget Screen;
     Screen.resize(800, 600);
@@ -499,8 +500,8 @@ TEST(NowPlayingStrip, NextAndTheSleepMarkArePiecesOfTheirOwn) {
     EXPECT_GT(Next->x(), Strip.height());
     EXPECT_EQ(Time.GetNextLine(), nullptr);
 
-    Strip.ShowNote(QStringLiteral("Shuffle on"), false);
-    EXPECT_FALSE(Next->isVisible());
+    Strip.ShowModeNote(QStringLiteral("Shuffle on"));
+    EXPECT_TRUE(Next->isVisible());
     // Nothing plays: the mark stays, alone.
     TNowPlaying Idle;
     Idle.Sleep = QStringLiteral("song");
@@ -517,35 +518,216 @@ TEST(NowPlayingStrip, NextAndTheSleepMarkArePiecesOfTheirOwn) {
     EXPECT_FALSE(Time.GetSleepMark()->isVisible());
 }
 
-// The bar spans 0 .. the player's maximum, so a level above 100 stays on it.
+// The bar spans 0 .. the player's maximum, so a level above 100 stays on it; muted, the level
+// stays on it too, dimmed, and so does its number.
 TEST(VolumeDisplay, TheBarHoldsEveryLevelUpToTheMaximum) {
     QWidget Screen;
     Screen.resize(800, 600);
     TVolumeOsd Osd(&Screen);
-    Osd.setGeometry(16, 496, 200, 48);
+    Osd.setGeometry(TVolumeOsd::Left, TVolumeOsd::Top, TVolumeOsd::Width, TVolumeOsd::Height);
     const struct {
         int Volume, Max;
         bool Muted;
         double Filled;
-    } Cases[] = {{50, 100, false, 0.5}, {100, 100, false, 1.0}, {130, 130, false, 1.0},
-                 {75, 150, false, 0.5}, {150, 150, false, 1.0}, {160, 150, false, 1.0},
-                 {130, 150, true, 0.0}};
+    } Cases[] = {{50, 100, false, 0.5},         {100, 100, false, 1.0}, {130, 130, false, 1.0},
+                 {75, 150, false, 0.5},         {150, 150, false, 1.0}, {160, 150, false, 1.0},
+                 {130, 150, true, 130.0 / 150}, {0, 100, false, 0.0}};
     for (const auto& Case : Cases) {
-        SCOPED_TRACE(std::to_string(Case.Volume) + " of " + std::to_string(Case.Max));
+        SCOPED_TRACE(std::to_string(Case.Volume) + " of " + std::to_string(Case.Max) +
+                     (Case.Muted ? " muted" : ""));
         Osd.Show(Case.Volume, Case.Max, Case.Muted);
         EXPECT_DOUBLE_EQ(Osd.Filled(), Case.Filled);
-        // The white part of the bar, in the display's last rows, against its whole width.
+        EXPECT_EQ(Osd.Level(), std::min(Case.Volume, Case.Max));
+        EXPECT_EQ(Osd.Text(),
+                  Case.Muted ? QString("Muted") : QString("Volume %1").arg(Case.Volume));
+        // The bar, a row through its middle: white where it is filled, dimmed while muted, and
+        // at least 8 pixels thick (the rows above and below it as filled as its middle).
         const QImage Shown = Osd.grab().toImage();
-        int White = 0, Last = -1;
-        for (int X = 0; X < Shown.width(); ++X)
-            if (Shown.pixel(X, Shown.height() - 8) == qRgb(255, 255, 255)) {
+        const int Middle = Shown.height() - 13;
+        int White = 0, Filled = 0, Last = -1;
+        for (int X = 12; X < Shown.width() - 12; ++X) {
+            const QRgb Pixel = Shown.pixel(X, Middle);
+            if (Pixel == qRgb(255, 255, 255))
                 ++White;
+            if (qGray(Pixel) > 120 && Pixel == Shown.pixel(X, Middle - 4) &&
+                Pixel == Shown.pixel(X, Middle + 4)) {
+                ++Filled;
                 Last = X;
             }
+        }
         const int Track = Shown.width() - 24;
-        EXPECT_NEAR(White, Track * Case.Filled, 3);
+        EXPECT_NEAR(Filled, Track * Case.Filled, 4);
+        EXPECT_NEAR(White, Case.Muted ? 0 : Track * Case.Filled, 4);
         EXPECT_LT(Last, Shown.width() - 12);
     }
+}
+
+// The strip's title comes first and keeps at least half of the strip, the artist has the rest
+// when it is enough to name it, and whatever is cut ends in "…".
+TEST(NowPlayingStrip, TheTitleComesFirstAndKeepsHalfTheStrip) {
+    QWidget Screen;
+    Screen.resize(800, 600);
+    TNowPlayingBar Strip(&Screen, TNowPlayingBar::nbSong);
+    Strip.setGeometry(16, 556, 768, 36);
+    const QString Long = QStringLiteral("The Extraordinarily Long-Named Philharmonic Orchestra and "
+                                        "Chorus of the Northern Provinces");
+    const QString LongTitle = QStringLiteral("Allegro ma non troppo, un poco maestoso, the first "
+                                             "movement of the Ninth Symphony in D minor");
+    const QString Ellipsis(QChar(0x2026));
+    const struct {
+        QString Artist, Title;
+        bool Shuffle;
+        QString Starts; // what the line starts with
+        bool ArtistNamed;
+    } Cases[] = {
+        {QStringLiteral("Artist"), QStringLiteral("Song"), false,
+         QStringLiteral("Song \u2014 Artist  0:05"), true},
+        {Long, QStringLiteral("Scherzo"), true,
+         QStringLiteral("Scherzo \u2014 The Extraordinarily"), true},
+        {Long, LongTitle, false, QStringLiteral("Allegro ma non troppo, un poco maestoso"), true},
+        {Long, LongTitle, true, QStringLiteral("Allegro ma non troppo, un poco maestoso"), true},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Title.toStdString());
+        TNowPlaying Now;
+        Now.Active = true;
+        Now.Artist = Case.Artist;
+        Now.Title = Case.Title;
+        Now.Position = 5;
+        Now.Shuffle = Case.Shuffle;
+        Strip.Show(Now);
+        const QString Text = Strip.Text();
+        EXPECT_TRUE(Text.startsWith(Case.Starts)) << Text.toStdString();
+        EXPECT_EQ(Text.contains(QStringLiteral(" \u2014 ")), Case.ArtistNamed)
+            << Text.toStdString();
+        EXPECT_TRUE(Text.endsWith(QStringLiteral("0:05")));
+        EXPECT_EQ(Text.contains(QStringLiteral("Shuffle")), Case.Shuffle);
+        // The title's part of the line: all of it, or about half of the strip at least (its
+        // half, less the end of the word cut).
+        const QString Title = Text.section(QStringLiteral(" \u2014 "), 0, 0).section("  ", 0, 0);
+        const int Width = Strip.fontMetrics().horizontalAdvance(Title);
+        if (Title != Case.Title) {
+            EXPECT_TRUE(Title.endsWith(Ellipsis)) << Title.toStdString();
+            EXPECT_GE(Width, Strip.width() * 2 / 5);
+        }
+    }
+}
+
+// The note takes lines of its own within its place, the name of a song that cannot be played
+// whole as long as the lines hold it; beyond, its last line ends in "…".
+TEST(PlayNote, KeepsTheSongsNameWholeAsFarAsItsLinesGo) {
+    QWidget Screen;
+    Screen.resize(800, 600);
+    // As long as a line across the screen holds.
+    const QString Name =
+        QStringLiteral("02 An Extremely Long Song Title That Goes On and On, Remastered");
+    const QString Note = QStringLiteral("Cannot play \u201c") + Name + QStringLiteral("\u201d");
+    const struct {
+        QRect Place;
+        QString Note;
+        bool Whole;
+    } Cases[] = {{QRect(16, 16, 224, 520), Note, true},
+                 {QRect(16, 8, 304, 92), Note, true},
+                 {QRect(16, 8, 304, 92), Note + Note, false},
+                 {QRect(16, 16, 224, 520), QStringLiteral("Shuffle on"), true}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Place.width());
+        TPlayNote Shown(&Screen, Case.Place);
+        Shown.Show(Case.Note, true);
+        EXPECT_TRUE(Case.Place.contains(Shown.geometry()));
+        EXPECT_EQ(Shown.Lines().join(QLatin1Char(' ')) == Case.Note, Case.Whole);
+        for (const QString& Line : Shown.Lines())
+            EXPECT_LE(Shown.fontMetrics().horizontalAdvance(Line), Shown.width());
+        if (!Case.Whole) {
+            EXPECT_TRUE(Shown.Lines().last().endsWith(QChar(0x2026)));
+        }
+        // Its white text on its backing: well above 4.5:1.
+        const QImage Drawn = Shown.grab().toImage();
+        EXPECT_GE(WorstContrast(Drawn, QRect(30, 6, Shown.width() - 36, Shown.height() - 12),
+                                QRect(4, Shown.height() - 5, Shown.width() - 8, 3)),
+                  7);
+        Shown.Clear();
+        EXPECT_FALSE(Shown.isVisible());
+    }
+}
+
+// The block under the album screen's cover says in words what the song of the album does, and
+// shows its time only once it sounds.
+TEST(NowPlayingPanel, SaysWhatTheSongDoes) {
+    QWidget Screen;
+    Screen.resize(800, 600);
+    TNowPlayingPanel Panel(&Screen);
+    Panel.move(16, 412);
+    TNowPlaying Now;
+    Now.Active = true;
+    Now.Title = QStringLiteral("Allegro ma non troppo, un poco maestoso, the first movement of the "
+                               "Ninth Symphony in D minor");
+    Now.Duration = 245;
+    Now.Position = 3;
+    const auto With = [&](bool Paused, bool Sounding, bool Resumable) {
+        TNowPlaying Shown = Now;
+        Shown.Paused = Paused;
+        Shown.Sounding = Sounding;
+        Shown.Resumable = Resumable;
+        return Shown;
+    };
+    const struct {
+        TNowPlaying Now;
+        bool Own;
+        QString State;
+        bool Time;
+    } Steps[] = {
+        {With(false, false, false), true, QStringLiteral("Opening\u2026"), false},
+        {With(false, true, false), true, QStringLiteral("Playing"), true},
+        {With(true, true, false), true, QStringLiteral("Paused"), true},
+        {With(true, false, true), true, QStringLiteral("Paused \u2014 \u25b6 to continue"), true},
+        // Another album's song: this album's last one stopped.
+        {With(false, true, false), false, QStringLiteral("Stopped"), false},
+        {TNowPlaying(), true, QStringLiteral("Stopped"), false},
+    };
+    Screen.show();
+    for (const auto& Step : Steps) {
+        SCOPED_TRACE(Step.State.toStdString());
+        Panel.Show(Step.Now, Step.Own);
+        EXPECT_TRUE(Panel.isVisible());
+        EXPECT_EQ(Panel.StateText(), Step.State);
+        EXPECT_EQ(Panel.TimeBar()->isVisible(), Step.Time);
+        EXPECT_EQ(Panel.Playing(), Step.Own && Step.Now.Active);
+        // The title on its two lines, cut at a word, each within the block.
+        const QStringList Lines = Panel.TitleLines();
+        ASSERT_EQ(Lines.size(), 2);
+        EXPECT_TRUE(Lines[1].endsWith(QChar(0x2026)));
+        QFont Large = Panel.font();
+        Large.setPixelSize(28);
+        for (const QString& Line : Lines)
+            EXPECT_LE(QFontMetrics(Large).horizontalAdvance(Line), Panel.width());
+    }
+    // A new album: nothing of it has played, nothing shows.
+    Panel.Reset();
+    EXPECT_FALSE(Panel.isVisible());
+    EXPECT_TRUE(Panel.StateText().isEmpty());
+}
+
+// A mode is named alike in the note of its key and beside the time, and the screens tell the
+// notes of the mode keys from the others.
+TEST(PlayModes, NotesAndTheModesUseTheSameWords) {
+    const struct {
+        bool Shuffle;
+        TRepeat Repeat;
+        bool ShuffleChanged;
+        const char *Note, *Modes;
+    } Cases[] = {{true, TRepeat::None, true, "Shuffle on", "Shuffle"},
+                 {false, TRepeat::None, true, "Shuffle off", ""},
+                 {false, TRepeat::Album, false, "Repeat album", "Repeat album"},
+                 {true, TRepeat::One, false, "Repeat one", "Shuffle \u00b7 Repeat one"},
+                 {true, TRepeat::None, false, "Repeat off", "Shuffle"}};
+    for (const auto& Case : Cases) {
+        const QString Note = PlayModeNote(Case.Shuffle, Case.Repeat, Case.ShuffleChanged);
+        EXPECT_EQ(Note, QString::fromUtf8(Case.Note));
+        EXPECT_EQ(PlayModesText(Case.Shuffle, Case.Repeat), QString::fromUtf8(Case.Modes));
+        EXPECT_TRUE(IsPlayModeNote(Note));
+    }
+    EXPECT_FALSE(IsPlayModeNote(QStringLiteral("Cannot play \u201cShuffle on\u201d")));
 }
 
 TEST(PlayTime, Formats) {

@@ -91,7 +91,7 @@ TEST_F(PictureViewTest, KeysAndTheSlideshowPassOverWhatCannotBeDecoded) {
     PressKey(Qt::Key_MediaPlay);
     EXPECT_TRUE(frmPictureView->SlideShow());
     EXPECT_FALSE(frmTunlaMainForm->GetPlayer()->HasFile());
-    EXPECT_EQ(frmPictureView->GetNowPlayingBar()->Note(), "Slideshow, a picture every 1 s");
+    EXPECT_EQ(frmPictureView->GetPlayNote()->Note(), "Slideshow, a picture every 1 s");
     bool Marked = false;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -108,7 +108,7 @@ TEST_F(PictureViewTest, KeysAndTheSlideshowPassOverWhatCannotBeDecoded) {
     EXPECT_FALSE(Marked);
     Press(Qt::Key_Return);
     EXPECT_FALSE(frmPictureView->SlideShow());
-    EXPECT_EQ(frmPictureView->GetNowPlayingBar()->Note(), "Slideshow stopped");
+    EXPECT_EQ(frmPictureView->GetPlayNote()->Note(), "Slideshow stopped");
     Press(Qt::Key_Escape);
     ASSERT_TRUE(WaitActive(frmPictureGrid));
     EXPECT_TRUE(frmPictureGrid->Tile(1)->Failed());
@@ -129,10 +129,12 @@ TEST_F(PictureViewTest, TheSongShowsWhenItBegins) {
     Now.Title = "01 One";
     frmPictureView->ShowNowPlaying(Now);
     EXPECT_TRUE(Strip->isVisible());
-    EXPECT_EQ(Strip->Text(), "Artist \u2014 01 One  0:00");
+    // The title first; the artist as the display's width leaves room for it.
+    EXPECT_TRUE(Strip->Text().startsWith("01 One")) << Strip->Text().toStdString();
+    EXPECT_TRUE(Strip->Text().endsWith("  0:00")) << Strip->Text().toStdString();
     Now.Position = 1;
     frmPictureView->ShowNowPlaying(Now);
-    EXPECT_EQ(Strip->Text(), "Artist \u2014 01 One  0:01");
+    EXPECT_TRUE(Strip->Text().endsWith("  0:01")) << Strip->Text().toStdString();
     frmPictureView->ShowNowPlaying(TNowPlaying());
     EXPECT_FALSE(Strip->isVisible());
 }

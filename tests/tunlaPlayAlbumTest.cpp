@@ -553,13 +553,13 @@ TEST_F(PlayAlbumTest, SongThatCannotBePlayedIsMarkedAndTheAlbumGoesOn) {
         TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
         const std::string Last = "Song " + std::to_string(Case.Damaged.back());
         ASSERT_TRUE(WaitFor([&] { return MarkedRows() == Case.Damaged; }));
-        // The note shows under the list from the moment it fails, even with nothing playing;
-        // the strip has no song to show.
-        const TNowPlayingBar* TimeLine = frmPlayAlbum->GetTimeBar();
-        EXPECT_TRUE(TimeLine->isVisible());
-        EXPECT_EQ(TimeLine->Note(), QString::fromUtf8("Cannot play \u201c") +
-                                        QString::fromStdString(Last) + QString::fromUtf8("\u201d"));
-        EXPECT_TRUE(TimeLine->Text().endsWith(TimeLine->Note()));
+        // The note shows in lines of its own from the moment it fails, even with nothing
+        // playing; the strip has no song to show.
+        const TPlayNote* Note = frmPlayAlbum->GetPlayNote();
+        EXPECT_TRUE(Note->isVisible());
+        EXPECT_EQ(Note->Note(), QString::fromUtf8("Cannot play \u201c") +
+                                    QString::fromStdString(Last) + QString::fromUtf8("\u201d"));
+        EXPECT_EQ(Note->Lines().join(QLatin1Char(' ')), Note->Note());
         EXPECT_FALSE(frmPlayAlbum->GetNowPlayingBar()->isVisible());
         if (Case.Plays >= 0) {
             ASSERT_TRUE(
@@ -574,8 +574,9 @@ TEST_F(PlayAlbumTest, SongThatCannotBePlayedIsMarkedAndTheAlbumGoesOn) {
         EXPECT_EQ(frmPlayAlbum->GetSongList()->ItemIndex(), Case.Highlight);
         EXPECT_EQ(frmTunlaMainForm->OnTrackFinished.Data(), frmPlayAlbum);
         // And goes after its moment; the marks stay.
-        EXPECT_TRUE(WaitFor([&] { return TimeLine->Note().isEmpty(); }, 10000));
-        EXPECT_EQ(TimeLine->isVisible(), Case.Plays >= 0);
+        EXPECT_TRUE(WaitFor([&] { return Note->Note().isEmpty(); }, 10000));
+        EXPECT_FALSE(Note->isVisible());
+        EXPECT_EQ(frmPlayAlbum->GetTimeBar()->isVisible(), Case.Plays >= 0);
         EXPECT_EQ(MarkedRows(), Case.Damaged);
         EXPECT_TRUE(Errors.Texts.empty());
         FScreens.reset();
@@ -596,7 +597,7 @@ TEST_F(PlayAlbumTest, SongThatHoldsNoAudioIsMarkedAndTheAlbumGoesOn) {
         ASSERT_EQ(Item->GetItem(0)->FTitle, "Silent");
         TMediaPlayer* Player = frmTunlaMainForm->GetPlayer();
         ASSERT_TRUE(WaitFor([&] { return MarkedRows() == std::vector{0}; }));
-        EXPECT_EQ(frmPlayAlbum->GetTimeBar()->Note(),
+        EXPECT_EQ(frmPlayAlbum->GetPlayNote()->Note(),
                   QString::fromUtf8("Cannot play \u201cSilent\u201d"));
         ASSERT_TRUE(WaitFor([&] { return Player->Sounding() && PlayedRow(Item) == 1; }));
         EXPECT_EQ(MarkedRows(), std::vector{0});
@@ -606,7 +607,8 @@ TEST_F(PlayAlbumTest, SongThatHoldsNoAudioIsMarkedAndTheAlbumGoesOn) {
     }
 }
 
-// The mark is drawn at the right end of its row, whether or not the row is highlighted.
+// A song that cannot be played reads as one: its row is dimmed and its mark stands right after
+// its title, as large as the play marker on the playing row, highlighted or not.
 TEST_F(PlayAlbumTest, MarkOfASongThatCannotBePlayedIsDrawnOnItsRow) {
     MakeAlbum("Album", 3);
     Damage({0});
@@ -615,22 +617,101 @@ TEST_F(PlayAlbumTest, MarkOfASongThatCannotBePlayedIsDrawnOnItsRow) {
     Open(Item);
     ASSERT_TRUE(WaitFor([&] { return PlayedRow(Item) == 1 && MarkedRows() == std::vector{0}; }));
     TListBox* List = frmPlayAlbum->GetSongList();
-    const auto RightEnd = [List](int Row) {
-        const QRect Line = List->visualRect(List->model()->index(Row, 0));
-        return List->viewport()->grab(Line.adjusted(Line.width() - 80, 0, 0, 0)).toImage();
+    List->SetItemIndex(2);
+    ASSERT_TRUE(WaitFor([&] { return List->MarkedIndex() == 1; }));
+    const auto Row = [List](int Row) {
+        return List->viewport()->grab(List->visualRect(List->model()->index(Row, 0))).toImage();
     };
-    const auto HasWhite = [](const QImage& Image) {
+    // The rows' titles are alike ("Song 0" ...): their marks start at the same place.
+    const int After = 4 + List->fontMetrics().horizontalAdvance("Song 0") + 4;
+    struct TInk {
+        int Top = 1000, Bottom = -1, Brightest = 0;
+    };
+    const auto Ink = [](const QImage& Image, int From, int To) {
+        TInk Found;
+        const int Fill = qGray(Image.pixel(Image.width() - 1, 0));
         for (int Y = 0; Y < Image.height(); ++Y)
-            for (int X = 0; X < Image.width(); ++X)
-                if (qGray(Image.pixel(X, Y)) > 200)
-                    return true;
-        return false;
+            for (int X = From; X < To; ++X) {
+                const int Gray = qGray(Image.pixel(X, Y));
+                Found.Brightest = std::max(Found.Brightest, Gray);
+                if (std::abs(Gray - Fill) > 60) {
+                    Found.Top = std::min(Found.Top, Y);
+                    Found.Bottom = std::max(Found.Bottom, Y);
+                }
+            }
+        return Found;
     };
-    // Rows 0 and 2 are neither highlighted nor playing; only row 0 carries a mark.
-    EXPECT_TRUE(HasWhite(RightEnd(0)));
-    EXPECT_FALSE(HasWhite(RightEnd(2)));
+    const TInk Mark = Ink(Row(0), After, After + 40);
+    const TInk Marker = Ink(Row(1), After, After + 40);
+    EXPECT_GE(Mark.Bottom, 0) << "no mark after the title";
+    EXPECT_EQ(Ink(Row(2), After, After + 40).Bottom, -1) << "a mark on a row that has none";
+    EXPECT_NEAR(Mark.Bottom - Mark.Top, Marker.Bottom - Marker.Top, 2);
+    // Dimmed: its title darker than that of a row that can play.
+    EXPECT_LT(Ink(Row(0), 0, After).Brightest + 40, Ink(Row(2), 0, After).Brightest);
+    // Highlighted, it keeps its mark.
     List->SetItemIndex(0);
-    EXPECT_NE(RightEnd(0), RightEnd(2));
+    EXPECT_GE(Ink(Row(0), After, After + 40).Bottom, 0);
+}
+
+// Under the cover the song of the album that plays stands in large type with what it does, in
+// the space the screen leaves free, light on the picture; the heading says "Now Playing" only
+// while a song of the album plays or waits, and an album with nothing playing has no block.
+TEST_F(PlayAlbumTest, TheBlockUnderTheCoverSaysWhatPlaysAndTheHeadingOnlyWhileItDoes) {
+    MakeAlbum("Album", {"01 Allegro ma non troppo, un poco maestoso, the first movement", "02"},
+              true);
+    FMusic.MakeDir("Artist/Empty");
+    Start();
+    Open(Album("Album"));
+    const TNowPlayingPanel* Panel = frmPlayAlbum->GetPanel();
+    ASSERT_TRUE(WaitFor([&] { return Panel->StateText() == "Playing"; }));
+    EXPECT_FALSE(frmPlayAlbum->GetUntitledCorner()->isVisible());
+    EXPECT_TRUE(Panel->TimeBar()->isVisible());
+    // Its own space: on the screen, over no control of the design, under the cover.
+    const QRect Block = Panel->geometry();
+    EXPECT_TRUE(QRect(0, 0, 800, 600).contains(Block));
+    for (const QWidget* Control : std::initializer_list<const QWidget*>{
+             frmPlayAlbum->GetCoverArt(), frmPlayAlbum->GetSongList(),
+             frmPlayAlbum->GetArtistName(), frmPlayAlbum->GetAlbumName()})
+        EXPECT_FALSE(Block.intersects(Control->geometry())) << Control->objectName().toStdString();
+    EXPECT_GE(Block.top(), frmPlayAlbum->GetCoverArt()->geometry().bottom());
+    // Its title reads against the screen's picture behind it.
+    const QImage Shown = frmPlayAlbum->grab().toImage();
+    const QRect Title(Block.left(), Block.top() + 30, Block.width(), 70);
+    EXPECT_GE(WorstContrast(Shown, Title, QRect(Block.left(), Block.top() + 100, Block.width(), 2)),
+              4.5);
+    EXPECT_TRUE(Panel->TitleLines().join(' ').startsWith("01 Allegro ma non troppo"));
+
+    PressKey(Qt::Key_MediaPause);
+    EXPECT_TRUE(WaitFor([&] { return Panel->StateText() == "Paused"; }));
+    EXPECT_FALSE(frmPlayAlbum->GetUntitledCorner()->isVisible());
+    PressKey(Qt::Key_MediaStop);
+    EXPECT_TRUE(WaitFor([&] { return Panel->StateText() == "Stopped"; }));
+    EXPECT_TRUE(frmPlayAlbum->GetUntitledCorner()->isVisible());
+    EXPECT_FALSE(Panel->TimeBar()->isVisible());
+
+    // An album with no songs: nothing of it plays, the album's name alone heads it.
+    Press(Qt::Key_Escape);
+    Open(Album("Empty"));
+    EXPECT_FALSE(Panel->isVisible());
+    EXPECT_TRUE(frmPlayAlbum->GetUntitledCorner()->isVisible());
+    // The corner matches the picture it lies on, its heading aside: along its edges they
+    // differ by what the pictures' compression leaves, a level or two.
+    frmPlayAlbum->grab();
+    const QImage Corner = frmPlayAlbum->GetUntitledCorner()->Bitmap();
+    const QImage Back = frmPlayAlbum->GetBackImage()->Bitmap();
+    ASSERT_EQ(Corner.size(), QSize(320, 160));
+    double Sum = 0;
+    int Count = 0;
+    for (int Y = 0; Y < 160; ++Y)
+        for (int X = 0; X < 320; ++X)
+            if (X >= 310 || Y >= 150) {
+                const QRgb A = Corner.pixel(X, Y), B = Back.pixel(X, Y);
+                Sum += std::abs(qRed(A) - qRed(B)) + std::abs(qGreen(A) - qGreen(B)) +
+                       std::abs(qBlue(A) - qBlue(B));
+                Count += 3;
+            }
+    EXPECT_LT(Sum / Count, 2.0);
+    EXPECT_TRUE(Errors.Texts.empty());
 }
 
 // Escape before the failure comes: it is marked and noted, and nothing follows it.
@@ -644,9 +725,9 @@ TEST_F(PlayAlbumTest, AfterEscapeNothingFollowsASongThatCannotBePlayed) {
     ASSERT_TRUE(WaitFor([&] { return MarkedRows() == std::vector{0}; }));
     EXPECT_FALSE(WaitFor([&] { return Player->FileCount() > 1; }, 1000));
     EXPECT_FALSE(Player->HasFile());
-    EXPECT_EQ(frmTunlaMainForm->GetNowPlayingBar()->Note(),
+    EXPECT_EQ(frmTunlaMainForm->GetPlayNote()->Note(),
               QString::fromUtf8("Cannot play \u201cSong 0\u201d"));
-    EXPECT_TRUE(frmTunlaMainForm->GetNowPlayingBar()->isVisible());
+    EXPECT_TRUE(frmTunlaMainForm->GetPlayNote()->isVisible());
     EXPECT_EQ(MarkedRows(), std::vector{0});
 
     // Bound again, the album starts without marks, and goes on past the song this time.
@@ -665,14 +746,15 @@ TEST_F(PlayAlbumTest, NoteOfASongThatCannotBePlayedStaysWithItsAlbum) {
     MakeAlbum("Other", 1);
     Start();
     Open(Album("Album"));
-    const TNowPlayingBar* TimeLine = frmPlayAlbum->GetTimeBar();
-    ASSERT_TRUE(WaitFor([&] { return !TimeLine->Note().isEmpty(); }));
+    const TPlayNote* Note = frmPlayAlbum->GetPlayNote();
+    ASSERT_TRUE(WaitFor([&] { return !Note->Note().isEmpty(); }));
     Press(Qt::Key_Escape);
     TAlbumItem* Other = Album("Other");
     Open(Other);
-    EXPECT_EQ(TimeLine->Note(), QString());
-    ASSERT_TRUE(WaitFor([&] { return PlayedRow(Other) == 0 && TimeLine->Shown().Active; }));
-    EXPECT_FALSE(TimeLine->Text().contains(QStringLiteral("Cannot play")));
+    EXPECT_EQ(Note->Note(), QString());
+    ASSERT_TRUE(WaitFor(
+        [&] { return PlayedRow(Other) == 0 && frmPlayAlbum->GetTimeBar()->Shown().Active; }));
+    EXPECT_FALSE(Note->isVisible());
     EXPECT_TRUE(MarkedRows().empty());
     EXPECT_TRUE(Errors.Texts.empty());
 }

@@ -133,7 +133,7 @@ TEST_F(PlayVideoTest, TheEndOrAFailureGoesBackToTheList) {
     ASSERT_TRUE(
         WaitFor([] { return frmVideoList->GetList()->LineMark(1) == TLineMark::Unplayable; }));
     ASSERT_TRUE(WaitActive(frmVideoList));
-    EXPECT_EQ(frmVideoList->GetNowPlayingBar()->Note(),
+    EXPECT_EQ(frmVideoList->GetPlayNote()->Note(),
               QStringLiteral("Cannot play \u201c2 broken\u201d"));
     EXPECT_TRUE(Errors.Texts.empty());
 }

@@ -297,11 +297,11 @@ TEST_F(AlbumFollowTest, TheAlbumThatFollowsStartsWithoutTheNoteOfTheOneBefore) {
     MakeAlbum("Artist/B", 1, Long);
     Start("\"AfterAlbum\"=\"NextAlbum\"\n");
     ASSERT_TRUE(WalkToTheFirstAlbum());
-    const TNowPlayingBar* TimeLine = frmPlayAlbum->GetTimeBar();
+    const TPlayNote* Note = frmPlayAlbum->GetPlayNote();
     ASSERT_TRUE(
         WaitFor([] { return frmPlayAlbum->FAlbum && frmPlayAlbum->FAlbum->FName == "B"; }, 10000));
-    EXPECT_TRUE(TimeLine->Note().isEmpty()) << TimeLine->Note().toStdString();
+    EXPECT_TRUE(Note->Note().isEmpty()) << Note->Note().toStdString();
     ASSERT_TRUE(WaitFor([] { return Player()->Sounding(); }));
-    EXPECT_FALSE(TimeLine->Text().contains(QStringLiteral("Cannot play")));
+    EXPECT_FALSE(Note->isVisible());
     EXPECT_TRUE(Errors.Texts.empty());
 }

@@ -153,14 +153,13 @@ TEST_F(PlaybackTest, ModesShowBesideTheTimeOnTheStripAndOnTheBus) {
     EXPECT_EQ(frmPlayAlbum->GetTimeBar()->Text().indexOf(QStringLiteral("Shuffle")), -1);
     Playback().MprisSetShuffle(true);
     Playback().MprisSetLoopStatus(TMprisState::LoopPlaylist);
-    // The time, the modes, then the note of the last key.
-    EXPECT_TRUE(frmPlayAlbum->GetTimeBar()->Text().contains(
-        QStringLiteral("  Shuffle \u00b7 Repeat album  Repeat album")))
+    // The time, and what the last key did in the place of the modes: each mode once.
+    EXPECT_EQ(frmPlayAlbum->GetTimeBar()->Note(), QStringLiteral("Repeat album"));
+    EXPECT_EQ(frmPlayAlbum->GetTimeBar()->Text().count(QStringLiteral("Repeat album")), 1)
         << frmPlayAlbum->GetTimeBar()->Text().toStdString();
+    EXPECT_FALSE(frmPlayAlbum->GetPlayNote()->isVisible());
     EXPECT_TRUE(Playback().MprisState().Shuffle);
     EXPECT_EQ(Playback().MprisState().Loop, TMprisState::LoopPlaylist);
-    // The note says what the key did, even where nothing would show it.
-    EXPECT_EQ(frmPlayAlbum->GetTimeBar()->Note(), QStringLiteral("Repeat album"));
     frmPlayAlbum->Close();
     ASSERT_TRUE(WaitActive(frmTunlaMainForm));
     const TNowPlaying& Strip = frmTunlaMainForm->GetNowPlayingBar()->Shown();
@@ -259,8 +258,9 @@ TEST_F(PlaybackTest, AResumeWaitsPausedAndPlayPauseOpensItsAlbumOverTheScreenOnV
     EXPECT_EQ(Now.Title, QStringLiteral("Song 1"));
     EXPECT_GE(Now.Position, 7);
     EXPECT_EQ(Now.Repeat, TRepeat::Album);
+    // And what Play does with it, in the place of the modes.
     EXPECT_TRUE(frmTunlaMainForm->GetNowPlayingBar()->Text().startsWith(
-        QStringLiteral("Artist \u2014 Song 1  Repeat album  0:0")))
+        QStringLiteral("Song 1 \u2014 Artist  \u25b6 to continue  0:0")))
         << frmTunlaMainForm->GetNowPlayingBar()->Text().toStdString();
     const TMprisState Bus = Playback().MprisState();
     EXPECT_EQ(Bus.Status, TMprisState::Paused);
@@ -308,13 +308,13 @@ TEST_F(PlaybackTest, StopAndAnotherAlbumReplaceWhatWaits) {
 // controls see nothing of it: Next still moves on.
 TEST_F(PlaybackTest, SleepAfterThisSongOrThisAlbumStopsAtThatEnd) {
     OpenAlbum(3, "\"AfterAlbum\"=\"NextAlbum\"\n");
-    const TNowPlayingBar* Time = frmPlayAlbum->GetTimeBar();
+    const TSleepMark* Mark = frmPlayAlbum->GetSleepMark();
     Key(TMediaKey::Repeat); // album
     Key(TMediaKey::Sleep);
     EXPECT_EQ(Playback().Sleep(), TSleep::AfterSong);
-    EXPECT_EQ(Time->Note(), QStringLiteral("Sleep after this song"));
-    EXPECT_EQ(Time->GetSleepMark()->Mark(), QStringLiteral("song"));
-    EXPECT_TRUE(Time->GetSleepMark()->isVisible());
+    EXPECT_EQ(frmPlayAlbum->GetPlayNote()->Note(), QStringLiteral("Sleep after this song"));
+    EXPECT_EQ(Mark->Mark(), QStringLiteral("song"));
+    EXPECT_TRUE(Mark->isVisible());
     EXPECT_EQ(Player()->NextFileName(), "");
     // The desktop hears of the song once it sounds.
     ASSERT_TRUE(WaitFor([] { return Player()->Sounding(); }));
@@ -325,7 +325,7 @@ TEST_F(PlaybackTest, SleepAfterThisSongOrThisAlbumStopsAtThatEnd) {
     SongEnds();
     EXPECT_EQ(Player()->FileCount(), Given);
     EXPECT_EQ(Playback().Sleep(), TSleep::Off);
-    EXPECT_FALSE(Time->GetSleepMark()->isVisible());
+    EXPECT_FALSE(Mark->isVisible());
 
     Open();
     Key(TMediaKey::Sleep);
@@ -354,7 +354,7 @@ TEST_F(PlaybackTest, SleepMinutesRunOnTheClockFadeOutAndStop) {
     for (int I = 0; I < 3; ++I)
         Key(TMediaKey::Sleep);
     ASSERT_EQ(Playback().Sleep(), TSleep::Minutes15);
-    EXPECT_EQ(frmPlayAlbum->GetTimeBar()->Note(), QStringLiteral("Sleep in 15 minutes"));
+    EXPECT_EQ(frmPlayAlbum->GetPlayNote()->Note(), QStringLiteral("Sleep in 15 minutes"));
     EXPECT_EQ(Playback().NowPlaying().Sleep, QStringLiteral("15 min"));
     EXPECT_EQ(QueuedRow(), 1);
     Key(TMediaKey::PlayPause);
@@ -376,7 +376,7 @@ TEST_F(PlaybackTest, SleepMinutesRunOnTheClockFadeOutAndStop) {
         SCOPED_TRACE(Time.At);
         FNow = Time.At;
         Playback().SleepTick();
-        EXPECT_EQ(frmPlayAlbum->GetTimeBar()->GetSleepMark()->Mark(), Time.Mark);
+        EXPECT_EQ(frmPlayAlbum->GetSleepMark()->Mark(), Time.Mark);
         EXPECT_TRUE(Heard(Time.Heard));
         EXPECT_EQ(Player()->Volume(), 100);
         EXPECT_EQ(Playback().MprisState().Volume, 1.0);

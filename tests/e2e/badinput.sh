@@ -277,13 +277,13 @@ shows Return frmAlbumList frmPlayAlbum
 ! $Root || plays "$Bad/04 unreadable.mp3"
 plays "$Bad/05 good.mp3"
 import -window root "$Shots/badsongs.png"
-# The mark's place on each row, left of the play marker's at the list's right end.
+# A row whose song cannot be played is dimmed, its mark after its title with it: no white on it.
 Marked=(true true "$([[ $Root == true ]] && echo false || echo true)" false)
 for Row in 0 1 2 3; do
-    Colours=$(colours_in "$Shots/badsongs.png" 50 26 $((112 + 336 + 441 - 80)) $((84 + 104 + Row * 26)))
-    White=false
-    grep -qE '#[EF].[EF].[EF].' <<<"$Colours" && White=true
-    [[ $White == "${Marked[Row]}" ]] || fail "row $Row of the bad songs: marked $White: $Colours"
+    Colours=$(colours_in "$Shots/badsongs.png" 300 26 $((112 + 336)) $((84 + 104 + Row * 26)))
+    Dimmed=true
+    grep -qE '#[EF].[EF].[EF].' <<<"$Colours" && Dimmed=false
+    [[ $Dimmed == "${Marked[Row]}" ]] || fail "row $Row of the bad songs: marked $Dimmed: $Colours"
 done
 not_playing() { ! is_playing "$1"; }
 wait_until 10 not_playing "$Bad/05 good.mp3" || fail "the last song never ended"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# FillScreen on a 1080p and a 2160p display: the screens fill its height, centred on a black
-# backdrop, and show what the 800 x 600 screens show, the strip at the bottom and the page button
-# among it, only larger. Without the setting, or with QT_SCALE_FACTOR set, they are 800 x 600.
+# FillScreen on a 1080p, a 21:9 and a 2160p display: the screens fill its height, centred on a
+# backdrop that continues their picture to the display's edges with no edge where they meet it,
+# and show what the 800 x 600 screens show, the strip at the bottom and the page button among it,
+# only larger. Without the setting, or with QT_SCALE_FACTOR set, they are 800 x 600.
 source "$(dirname "$0")/lib.bash"
 
 Music="$E2E_TMP/music"
@@ -49,21 +50,65 @@ difference() {
 # strip, each shot.
 walk() {
     wait_until 20 is_viewable frmTunlaMainForm || fail "the main window never showed: $(cat "$E2E_TMP/program.log")"
+    if [[ $1 == fill ]]; then
+        Backdrop=$(xdotool search --name '^tunla backdrop$' 2>/dev/null | head -n1)
+        [[ -n $Backdrop ]] || fail "$Size: no backdrop"
+        wait_until 10 has_side_art || fail "$Size: no art beside the screens"
+    fi
     shot "$1-main"
     open_first_album
     wait_until 10 is_open "$Music/Artist/Album 1/01 Song.mp3" || fail "the song did not start"
+    if [[ $1 == fill ]]; then
+        # The bar of the part played, once it has grown a few times: white from its start to
+        # where it has come, with no column of an earlier second left behind.
+        sleep 3.5
+        shot fill-album
+        read -r X Y W H <<<"$(geometry_of frmPlayAlbum)"
+        Row=$(awk -v Y="$Y" -v H="$H" 'BEGIN { printf "%d", Y + H * 519 / 600 }')
+        Left=$(awk -v X="$X" -v W="$W" 'BEGIN { printf "%d", X + W * 17 / 800 }')
+        Wide=$(awk -v W="$W" 'BEGIN { printf "%d", W * 298 / 800 }')
+        Bar=$(convert "$E2E_TMP/fill-album.png" -crop "${Wide}x1+${Left}+${Row}" +repage \
+            -colorspace Gray -threshold 90% txt:- | tail -n +2 |
+            sed -E 's/.*#(..).*/\1/' | awk '{ printf "%d", $1 == "FF" }')
+        [[ $Bar =~ ^1{3,}0*$ ]] || fail "$Size: the bar of the part played is broken: $Bar"
+    fi
     press Escape frmPlayAlbum
     press XF86AudioPlay frmAlbumList
     wait_until 10 has_focus frmAlbumList || fail "the album grid lost the focus"
     shot "$1-grid"
 }
 
+# column SHOT X: one column of a shot, as a picture of its own.
+column() {
+    convert "$E2E_TMP/$1.png" -crop "1x${Height}+$2+0" +repage "$E2E_TMP/column-$2.png"
+}
+
+# step SHOT A B: how much column B of a shot differs from column A, 0 to 1 on average.
+step() {
+    column "$1" "$2"
+    column "$1" "$3"
+    { compare -metric MAE "$E2E_TMP/column-$2.png" "$E2E_TMP/column-$3.png" null: 2>&1 || true; } |
+        sed -E 's/.*\((.*)\)/\1/'
+}
+
+# brightness SHOT GEOMETRY: the mean of a part of a shot, 0 to 1.
+brightness() {
+    convert "$E2E_TMP/$1.png" -crop "$2" +repage -colorspace Gray -format '%[fx:mean]' info:
+}
+
+# has_side_art: the backdrop carries its art's two windows.
+has_side_art() {
+    [[ $(xwininfo -id "$Backdrop" -children | grep -c '^ *0x') -eq 2 ]]
+}
+
+# The song each walk plays would wait to be resumed in the next one's strip: each starts afresh.
 stop_program() {
     stop_process "$E2E_PID"
     E2E_PID=""
+    rm -rf "$E2E_TMP/state"
 }
 
-for Size in 1920x1080 3840x2160; do
+for Size in 1920x1080 2560x1080 3840x2160; do
     start_xvfb "$Size"
     Width=${Size%x*} Height=${Size#*x}
 
@@ -91,8 +136,6 @@ for Size in 1920x1080 3840x2160; do
         Left=$(((Width - W) / 2))
         ((X >= Left - 2 && X <= Left + 2)) || fail "$Size $Screen not centred: $X $Y $W $H"
     done
-    Backdrop=$(xdotool search --name '^tunla backdrop$' 2>/dev/null | head -n1)
-    [[ -n $Backdrop ]] || fail "$Size: no backdrop"
     read -r X Y W H <<<"$(xwininfo -id "$Backdrop" |
         awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
              /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')"
@@ -103,9 +146,21 @@ for Size in 1920x1080 3840x2160; do
     Geometry=$(geometry_of frmAlbumList)
     stop_program
     read -r X Y W H <<<"$Geometry"
-    for Corner in "0,0" "$((Width - 1)),$((Height - 1))" "$((X - 1)),$((Height / 2))"; do
-        Pixel=$(convert "$E2E_TMP/fill-grid.png" -format "%[pixel:p{$Corner}]" info:)
-        [[ $Pixel == "black" || $Pixel == "srgb(0,0,0)" ]] || fail "$Size: $Corner is $Pixel, not black"
+    # Where the screens meet the backdrop, its picture steps no more than it does from one
+    # column to the next within the screens' own (measured: 0.001-0.006 there, a black bar
+    # beside the screens 0.1): no edge. And the backdrop is the screens' light continued, not
+    # black: about as bright beside them as their own edge.
+    for Shot in fill-main fill-grid; do
+        for Seam in "$((X - 1)) $X" "$((X + W - 1)) $((X + W))"; do
+            Step=$(step "$Shot" $Seam)
+            awk -v D="$Step" 'BEGIN { exit !(D < 0.012) }' ||
+                fail "$Size $Shot: an edge of $Step where the screens meet the backdrop ($Seam)"
+        done
+        Side=$(brightness "$Shot" "40x$((Height / 2))+$((X - 40))+0")
+        Own=$(brightness "$Shot" "40x$((Height / 2))+${X}+0")
+        awk -v S="$Side" -v O="$Own" 'BEGIN { exit !(S > O * 0.6 && S > 0.03) }' ||
+            fail "$Size $Shot: the backdrop beside the screens is $Side, their edge $Own"
+        echo "$Size $Shot: the backdrop beside the screens $Side, their edge $Own"
     done
     for Shot in main grid; do
         screen_at_800x600 "fill-$Shot" "$Geometry"

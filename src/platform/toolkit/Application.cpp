@@ -58,6 +58,30 @@ private:
     }
 };
 
+/// Lays the art beside the screens once the first screen has been drawn, a moment later: it is
+/// decoded on a worker, and nothing of it may hold up the first frame or the first key.
+class TLateBackdropArt : public QObject {
+public:
+    explicit TLateBackdropArt(QWidget* Screen) : QObject(Screen), FScreen(Screen) {
+        Screen->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint) {
+            FScreen->removeEventFilter(this);
+            QTimer::singleShot(300, this, [this] {
+                ShowBackdropArt(FScreen);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* FScreen;
+};
+
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -147,8 +171,10 @@ void TApplication::WatchStopSignals() {
 
 void TApplication::Run() {
     if (FMainForm && !FTerminated) {
-        if (FillScreenActive())
+        if (FillScreenActive()) {
             ShowBackdrop();
+            new TLateBackdropArt(FMainForm);
+        }
         Guard([this] { FMainForm->Show(); });
         exec();
         HideBackdrop();

@@ -252,25 +252,27 @@ QImage TImage::TakeAhead() {
     return std::exchange(FAheadPicture, QImage());
 }
 
-void TImage::LoadFromResource(const QString& Path) {
+TArtChoice ChooseArt(const QString& Path, qreal Screen) {
     // On a scaled screen a picture made for a larger scale stays sharp: "main.jpg" has
     // "main@1.8x.jpg", "main@2x.jpg" and "main@3.6x.jpg" beside it. The smallest that is at
     // least the screen's ratio is taken; above them all, the largest.
-    QString Source = Path;
-    qreal Ratio = 1;
+    TArtChoice Choice{Path, 1};
     const auto Dot = Path.lastIndexOf(QLatin1Char('.'));
-    const qreal Screen = devicePixelRatioF();
     if (Dot > 0 && Screen > 1.01) {
         for (const TArtScale& Art : ArtScales) {
             const QString Name = Path.left(Dot) + QLatin1String(Art.Suffix) + Path.mid(Dot);
             if (!QFile::exists(Name))
                 continue;
-            Source = Name;
-            Ratio = Art.Ratio;
+            Choice = {Name, Art.Ratio};
             if (Art.Ratio >= Screen - 0.01)
                 break;
         }
     }
+    return Choice;
+}
+
+void TImage::LoadFromResource(const QString& Path) {
+    const auto [Source, Ratio] = ChooseArt(Path, devicePixelRatioF());
     if (!QFile::exists(Source))
         throw EPictureError("cannot open picture " + Path.toStdString());
     CancelLoad();

@@ -12,6 +12,15 @@
 #include <thread>
 #include <vector>
 
+/// The picture compiled in at Path made for a screen of device pixel ratio Screen: the art of
+/// the smallest scale that is at least Screen ("main@1.8x.jpg" beside "main.jpg"), the largest
+/// above them all, Path itself on an unscaled screen; and the scale it was made for.
+struct TArtChoice {
+    QString Source;
+    qreal Ratio;
+};
+TArtChoice ChooseArt(const QString& Path, qreal Screen);
+
 /// A picture control. A picture is drawn from the top-left corner: at its own size, stretched
 /// to the control, or (stretched and proportional) at the largest size that fits. Pictures are
 /// decoded at the size they are drawn at, in device pixels; files off the user-interface thread.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/toolkit/Application.h"
+#include "platform/toolkit/TextFit.h"
 
 /// The lines: text and an attached object each. Lines added while updating are held back and
 /// inserted in one step, so a long list is laid out and drawn once.
@@ -97,25 +98,32 @@ public:
         if (Highlighted)
             Painter->fillRect(Option.rect, Colors.color(QPalette::Active, QPalette::Highlight));
         Painter->setFont(FList->font());
-        Painter->setPen(Highlighted ? Colors.color(QPalette::Active, QPalette::HighlightedText)
-                                    : Colors.color(QPalette::Text));
-        QRect Text = Option.rect.adjusted(4, 0, -4, 0);
-        const int Side = Option.rect.height() - 12;
-        const QRect Box(Option.rect.right() - 8 - Side, Option.rect.top() + 6, Side, Side);
-        if (Index.row() == FList->MarkedIndex() && FList->Marker() != TListMarker::None) {
-            DrawPlayMarker(*Painter, Box, FList->Marker() == TListMarker::Paused,
-                           Painter->pen().color());
-            Text.setRight(Box.left() - 6);
+        QColor Ink = Highlighted ? Colors.color(QPalette::Active, QPalette::HighlightedText)
+                                 : Colors.color(QPalette::Text);
+        const bool Unplayable = FList->LineMark(Index.row()) == TLineMark::Unplayable;
+        // A song that cannot be played reads as one: its row dimmed, its mark as large as the
+        // play marker.
+        if (Unplayable)
+            Ink.setAlpha(Highlighted ? 170 : 120);
+        const bool Marked =
+            Index.row() == FList->MarkedIndex() && FList->Marker() != TListMarker::None;
+        // The marks stand right after the title, where the eye reading it is; a title too long
+        // for the row leaves them room at its end.
+        const int Side = Option.rect.height() - 10;
+        const int Marks = (Marked ? Side + 10 : 0) + (Unplayable ? Side + 10 : 0);
+        QRect Text = Option.rect.adjusted(4, 0, -4 - Marks, 0);
+        const QString Title =
+            ElideAtWord(Index.data().toString(), Option.fontMetrics, Text.width());
+        Painter->setPen(Ink);
+        Painter->drawText(Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Title);
+        QRect Box(Text.left() + Option.fontMetrics.horizontalAdvance(Title) + 10,
+                  Option.rect.top() + 5, Side, Side);
+        if (Marked) {
+            DrawPlayMarker(*Painter, Box, FList->Marker() == TListMarker::Paused, Ink);
+            Box.translate(Side + 10, 0);
         }
-        // Left of the play marker's place, so that the marks line up whether or not it plays.
-        if (FList->LineMark(Index.row()) == TLineMark::Unplayable) {
-            const QRect Mark = Box.translated(-Side - 8, 0);
-            DrawUnplayableMark(*Painter, Mark, Painter->pen().color());
-            Text.setRight(Mark.left() - 6);
-        }
-        Painter->drawText(
-            Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            Option.fontMetrics.elidedText(Index.data().toString(), Qt::ElideRight, Text.width()));
+        if (Unplayable)
+            DrawUnplayableMark(*Painter, Box, Ink);
     }
 
 private:

@@ -51,11 +51,12 @@ public:
     /// Highlights a line and scrolls it into view; -1 removes the highlight.
     void SetItemIndex(int Index);
 
-    /// Marks one line (drawn at its right end, whether or not it is highlighted); -1 for none.
+    /// Marks one line (drawn right after its text, whether or not it is highlighted); -1 for
+    /// none.
     void SetMarker(int Index, TListMarker Marker);
     int MarkedIndex() const { return FMarkedIndex; }
     TListMarker Marker() const { return FMarker; }
-    /// A line's own mark, kept until the lines are cleared.
+    /// A line's own mark, kept until the lines are cleared; an unplayable line is dimmed.
     void SetLineMark(int Index, TLineMark Mark);
     TLineMark LineMark(int Index) const;
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <optional>
 #include <string>
+#include <utility>
+
+class QWidget;
 
 // FillScreen: the whole program scaled by one factor so that its 800 x 600 screens fill the
 // display as far as their shape allows. Qt takes its scale factor only while the application
@@ -46,3 +50,12 @@ void ShowBackdrop();
 void HideBackdrop();
 /// The backdrop's window under X, 0 when there is none (for tests).
 unsigned BackdropWindow();
+/// Lays the art on the backdrop beside Screen, whose place the other screens share: the
+/// screens' backdrop continued to the display's edges, decoded away from the user-interface
+/// thread at the display's pixels and then kept by the window system alone. Nothing where
+/// there is no backdrop or the display is not wider than the screens.
+void ShowBackdropArt(QWidget* Screen);
+/// The parts of Display left and right of Screen (empty where there is none).
+std::pair<QRect, QRect> BackdropSides(const QRect& Display, const QRect& Screen);
+/// The art's windows on the backdrop (for tests).
+unsigned BackdropSideWindows();
