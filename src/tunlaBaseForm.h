@@ -19,10 +19,14 @@ class QTimer;
 /// The sign's timer runs only while it moves and the line shows.
 class TWaitNote : public QLabel {
 public:
+    /// The sign before the text: going round while the wait goes on, still once it has given
+    /// up waiting, none for what a source said instead of listing (no wait is meant).
+    enum class TSign { Moving, Still, None };
     explicit TWaitNote(QWidget* Parent);
-    /// Shows Text within Place, as small as the text allows; Moving: with the sign going round.
-    void ShowText(const QString& Text, QRect Place, bool Moving);
-    bool Moving() const { return FMoving; }
+    /// Shows Text within Place, as small as the text allows, with that sign.
+    void ShowText(const QString& Text, QRect Place, TSign Sign);
+    TSign Sign() const { return FSign; }
+    bool Moving() const { return FSign == TSign::Moving; }
     bool SignRuns() const;
 
 protected:
@@ -34,7 +38,7 @@ private:
     QRect SignRect() const;
 
     QTimer* FTurn;
-    bool FMoving = false;
+    TSign FSign = TSign::Still;
     int FStep = 0;
 };
 
@@ -125,7 +129,7 @@ protected:
     static void KeepBelow(QLabel* Upper, QLabel* Lower);
 
 private:
-    void ShowReadNote(const QString& Text, QRect Place, bool Moving);
+    void ShowReadNote(const QString& Text, QRect Place, TWaitNote::TSign Sign);
 
     QString FFolderWord = QStringLiteral("music folder");
     TWaitNote* FReadNote;

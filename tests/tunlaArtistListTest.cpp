@@ -356,6 +356,8 @@ TEST_F(ServerArtistListTest, AServersTroubleIsOneLineOverAnEmptyList) {
         OpenArtistList();
         ASSERT_TRUE(WaitFor([] { return !frmArtistList->Waiting(); }));
         EXPECT_TRUE(Note().startsWith(Said)) << Note().toStdString();
+        // Said, not waited for: no sign of waiting before it.
+        EXPECT_EQ(frmArtistList->GetReadNote()->Sign(), TWaitNote::TSign::None);
         EXPECT_EQ(List()->Count(), 0);
         Press(Qt::Key_Down);
         Press(Qt::Key_Return);
