@@ -152,8 +152,14 @@ void TSleepMark::SetMark(const QString& Mark) {
 }
 
 QSize TSleepMark::sizeHint() const {
-    const QFontMetrics Metrics = fontMetrics();
-    return {Metrics.height() + 4 + Metrics.horizontalAdvance(FMark), Metrics.height()};
+    // Asked once a second, as the strips place it; laying the mark out costs more than drawing it.
+    if (FHintOf != FMark || FHintFont != font() || !FHint.isValid()) {
+        const QFontMetrics Metrics = fontMetrics();
+        FHint = {Metrics.height() + 4 + Metrics.horizontalAdvance(FMark), Metrics.height()};
+        FHintOf = FMark;
+        FHintFont = font();
+    }
+    return FHint;
 }
 
 void TSleepMark::paintEvent(QPaintEvent*) {
@@ -401,7 +407,8 @@ void TNowPlayingBar::paintEvent(QPaintEvent* Event) {
     if (!FNow.Active)
         return; // the sleep mark alone
     const int Side = Area.height() - 16;
-    DrawPlayMarker(Painter, QRect(10, 8, Side, Side), FNow.Paused, Text);
+    if (const QRect Marker(10, 8, Side, Side); Dirty.intersects(Marker))
+        DrawPlayMarker(Painter, Marker, FNow.Paused, Text);
     Painter.setPen(Text);
     const QString Time = TimeText();
     const QRect TextArea = this->TextArea();
@@ -585,7 +592,11 @@ QStringList TNowPlayingPanel::TitleLines() const {
     return FLines;
 }
 
-void TNowPlayingPanel::paintEvent(QPaintEvent*) {
+void TNowPlayingPanel::paintEvent(QPaintEvent* Event) {
+    // Painted again under the time once a second: the lines above it are laid out only when
+    // the repaint reaches them.
+    if (!Event->region().intersects(QRect(0, 0, width(), TimeTop)))
+        return;
     QPainter Painter(this);
     Painter.setRenderHint(QPainter::Antialiasing);
     const QColor Text = Qt::white;

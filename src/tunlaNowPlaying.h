@@ -69,6 +69,9 @@ protected:
 
 private:
     QString FMark;
+    mutable QString FHintOf; // the mark FHint is the size of, in FHintFont
+    mutable QFont FHintFont;
+    mutable QSize FHint;
 };
 
 /// A strip that shows what plays: the play (or pause) marker, the song's title and its artist,
