@@ -58,15 +58,19 @@ const QString ContinueHint = QStringLiteral("\u25b6 to continue");
 } // namespace
 
 QString FormatPlayTime(int Seconds) {
+    // Built by hand: the strips format the time a few times a second.
     Seconds = std::max(0, Seconds);
     const int Hours = Seconds / 3600, Minutes = Seconds / 60 % 60, Rest = Seconds % 60;
-    const QString Tail = QStringLiteral("%1").arg(Rest, 2, 10, QLatin1Char('0'));
+    const auto TwoDigits = [](QString& Text, int Value) {
+        Text += QLatin1Char(':');
+        Text += QLatin1Char(static_cast<char>('0' + Value / 10));
+        Text += QLatin1Char(static_cast<char>('0' + Value % 10));
+    };
+    QString Text = QString::number(Hours > 0 ? Hours : Minutes);
     if (Hours > 0)
-        return QStringLiteral("%1:%2:%3")
-            .arg(Hours)
-            .arg(Minutes, 2, 10, QLatin1Char('0'))
-            .arg(Tail);
-    return QStringLiteral("%1:%2").arg(Minutes).arg(Tail);
+        TwoDigits(Text, Minutes);
+    TwoDigits(Text, Rest);
+    return Text;
 }
 
 namespace {
@@ -284,10 +288,22 @@ void TNowPlayingBar::UpdateChanged(const TNowPlaying& Was) {
 int TNowPlayingBar::TimeWidthBound(int Position) const {
     // The characters' own advances, which the font keeps, and a margin for what kerning and
     // antialiasing add: laying the line out every second costs more than drawing it.
+    if (FAdvancesFont != font()) {
+        FAdvancesFont = font();
+        FAdvances.fill(0);
+    }
     const QFontMetrics Metrics = fontMetrics();
     int Width = 6;
-    for (const QChar Char : PlayTimeText(Position, FNow.Duration))
-        Width += Metrics.horizontalAdvance(Char);
+    for (const QChar Char : PlayTimeText(Position, FNow.Duration)) {
+        if (Char.unicode() >= FAdvances.size()) {
+            Width += Metrics.horizontalAdvance(Char);
+            continue;
+        }
+        int& Advance = FAdvances[Char.unicode()];
+        if (Advance == 0)
+            Advance = std::max(1, Metrics.horizontalAdvance(Char));
+        Width += Advance;
+    }
     return Width;
 }
 
