@@ -566,7 +566,9 @@ void TNowPlayingPanel::Show(const TNowPlaying& Now, bool Own, bool Covered) {
     FSleepMark->setGeometry(width() - Mark.width(), (StateHeight - Mark.height()) / 2, Mark.width(),
                             Mark.height());
     FNextLine->SetText(Playing() ? FNow.Next : QString());
-    resize(width(), TimeTop + TimeHeight + (FNextLine->isVisibleTo(this) ? NextHeight : 0));
+    if (const int Height = TimeTop + TimeHeight + (FNextLine->isVisibleTo(this) ? NextHeight : 0);
+        Height != height())
+        resize(width(), Height);
     // The time shows once there is a time to show: not while the song opens, nor once stopped.
     const bool Opening = Playing() && !FNow.Sounding && !FNow.Paused && !FNow.Resumable;
     TNowPlaying Time = Playing() && !Opening ? FNow : TNowPlaying();
