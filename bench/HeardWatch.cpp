@@ -18,11 +18,11 @@ THeardWatch::~THeardWatch() {
     mpv_destroy(FClient);
 }
 
-void THeardWatch::Watch(const std::string& Path, int TimeoutMs) {
+void THeardWatch::Watch(const std::string& Path, int TimeoutMs, bool Prefix) {
     (void)Heard();
     FDone = false;
     FHeard = -1;
-    FThread = std::thread([this, Path, TimeoutMs] {
+    FThread = std::thread([this, Path, TimeoutMs, Prefix] {
         const double End = NowMs() + TimeoutMs;
         bool Started = false;
         while (NowMs() < End) {
@@ -30,7 +30,7 @@ void THeardWatch::Watch(const std::string& Path, int TimeoutMs) {
             // the position read next is this file's.
             if (!Started) {
                 char* Now = mpv_get_property_string(FClient, "path");
-                Started = Now && Path == Now;
+                Started = Now && (Prefix ? std::string(Now).starts_with(Path) : Path == Now);
                 mpv_free(Now);
             }
             double Pts = 0;

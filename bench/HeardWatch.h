@@ -17,8 +17,10 @@ public:
     THeardWatch(const THeardWatch&) = delete;
     THeardWatch& operator=(const THeardWatch&) = delete;
 
-    /// Starts watching for Path's first audio out, for at most TimeoutMs.
-    void Watch(const std::string& Path, int TimeoutMs);
+    /// Starts watching for Path's first audio out, for at most TimeoutMs; with Prefix, for the
+    /// first audio of a path that starts with it (a stream's address, whose credentials differ
+    /// each time).
+    void Watch(const std::string& Path, int TimeoutMs, bool Prefix = false);
     /// Whether the watch has ended, heard or not.
     bool Done() const { return FDone; }
     /// Waits for the watch to end; returns when the audio was first seen (NowMs), or -1.

@@ -12,6 +12,7 @@
 #include "uMusicLib.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <mpv/client.h>
@@ -78,9 +79,9 @@ void SelectTile(int Index) {
 }
 
 /// Enter on album Index's tile; returns the time from the key to the first audio out.
-double ProgramPlays(THeardWatch& Ear, int Index, const std::string& Song) {
+double ProgramPlays(THeardWatch& Ear, int Index, const THeardSong& Song) {
     SelectTile(Index);
-    Ear.Watch(Song, HeardTimeoutMs);
+    Ear.Watch(Song.Watched, HeardTimeoutMs, Song.Prefix);
     const double Key = NowMs();
     Press(Qt::Key_Return);
     Check(WaitUntil([&] { return Ear.Done(); }, HeardTimeoutMs + 1000) && Ear.Heard() >= 0,
@@ -90,10 +91,10 @@ double ProgramPlays(THeardWatch& Ear, int Index, const std::string& Song) {
     return Ear.Heard() - Key;
 }
 
-double BarePlays(TBareMpv& Bare, THeardWatch& Ear, const std::string& Song) {
-    Ear.Watch(Song, HeardTimeoutMs);
+double BarePlays(TBareMpv& Bare, THeardWatch& Ear, const THeardSong& Song) {
+    Ear.Watch(Song.Watched, HeardTimeoutMs, Song.Prefix);
     const double Start = NowMs();
-    Bare.LoadFile(Song, "replace");
+    Bare.LoadFile(Song.Loaded, "replace");
     const double Heard = Ear.Heard();
     Check(Heard >= 0, "bare mpv's song was not heard");
     return Heard - Start;
@@ -101,57 +102,74 @@ double BarePlays(TBareMpv& Bare, THeardWatch& Ear, const std::string& Song) {
 
 } // namespace
 
-void PlayStartHeardBench() {
-    if (!BenchSelected("play-start"))
-        return;
-    static const TPlayData Data;
+THeardStart MeasureHeardStart(const char* Name, const THeardSong& Timed, const THeardSong& Other,
+                              int Rounds) {
     Check(WaitUntil([] { return Player()->MpvHandle() != nullptr; }, 10000),
           "the program's player did not start");
     THeardWatch ProgramEar(Player()->MpvHandle());
     TBareMpv Bare;
     THeardWatch BareEar(Bare.Handle());
     WaitProgramIdle();
-    frmAlbumList->Show();
-    frmAlbumList->SetArtist(Data.Artist);
-    (void)frmAlbumList->grab();
-
     const auto ProgramIdle = [&] {
-        const double Ms = ProgramPlays(ProgramEar, 0, Data.Timed);
+        const double Ms = ProgramPlays(ProgramEar, 0, Timed);
         WaitProgramIdle();
         return Ms;
     };
     const auto BareIdle = [&] {
-        const double Ms = BarePlays(Bare, BareEar, Data.Timed);
+        const double Ms = BarePlays(Bare, BareEar, Timed);
         WaitBareIdle(Bare);
         return Ms;
     };
     const auto ProgramSwitching = [&] {
-        (void)ProgramPlays(ProgramEar, 1, Data.Other);
+        (void)ProgramPlays(ProgramEar, 1, Other);
         (void)WaitUntil([] { return false; }, static_cast<int>(OtherPlaysMs));
-        const double Ms = ProgramPlays(ProgramEar, 0, Data.Timed);
+        const double Ms = ProgramPlays(ProgramEar, 0, Timed);
         WaitProgramIdle();
         return Ms;
     };
     const auto BareSwitching = [&] {
-        (void)BarePlays(Bare, BareEar, Data.Other);
+        (void)BarePlays(Bare, BareEar, Other);
         std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(OtherPlaysMs)));
-        const double Ms = BarePlays(Bare, BareEar, Data.Timed);
+        const double Ms = BarePlays(Bare, BareEar, Timed);
         WaitBareIdle(Bare);
         return Ms;
     };
     const std::function<double()> Runs[] = {ProgramIdle, BareIdle, ProgramSwitching, BareSwitching};
     std::vector<double> Samples[4];
-    for (int Rep = 0; Rep < 12; ++Rep)
+    for (int Rep = 0; Rep < Rounds; ++Rep)
         for (int K = 0; K < 4; ++K) {
             const int Which = (K + Rep) % 4;
             const double Ms = Runs[Which]();
             if (Rep > 0) // warm-up: the album screen's window is made at its first showing
                 Samples[Which].push_back(Ms);
         }
+    const char* Kinds[] = {"program from idle", "bare mpv from idle", "program while playing",
+                           "bare mpv while playing"};
+    for (int K = 0; K < 4; ++K) {
+        std::vector<double> Sorted = Samples[K];
+        std::sort(Sorted.begin(), Sorted.end());
+        std::fprintf(stderr, "%s, %s:", Name, Kinds[K]);
+        for (const double Ms : Sorted)
+            std::fprintf(stderr, " %.1f", Ms);
+        std::fprintf(stderr, "\n");
+    }
+    return {Median(Samples[0]), Median(Samples[1]), Median(Samples[2]), Median(Samples[3])};
+}
+
+void PlayStartHeardBench() {
+    if (!BenchSelected("play-start"))
+        return;
+    static const TPlayData Data;
+    frmAlbumList->Show();
+    frmAlbumList->SetArtist(Data.Artist);
+    (void)frmAlbumList->grab();
+    const THeardStart Heard =
+        MeasureHeardStart("heard start", {Data.Timed, Data.Timed}, {Data.Other, Data.Other}, 12);
     std::fprintf(stderr,
                  "heard start: Enter on a tile to the first audio out %.2f ms from idle, %.2f ms "
                  "while another album plays; bare mpv loadfile %.2f ms and %.2f ms\n",
-                 Median(Samples[0]), Median(Samples[2]), Median(Samples[1]), Median(Samples[3]));
-    PrintFigure("play-start-heard-vs-mpv", Median(Samples[0]) / Median(Samples[1]));
-    PrintFigure("play-start-heard-vs-mpv-while-playing", Median(Samples[2]) / Median(Samples[3]));
+                 Heard.ProgramIdle, Heard.ProgramSwitching, Heard.BareIdle, Heard.BareSwitching);
+    PrintFigure("play-start-heard-vs-mpv", Heard.ProgramIdle / Heard.BareIdle);
+    PrintFigure("play-start-heard-vs-mpv-while-playing",
+                Heard.ProgramSwitching / Heard.BareSwitching);
 }

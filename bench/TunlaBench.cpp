@@ -10,6 +10,7 @@
 #include "PlayStartHeardBench.h"
 #include "PlayingBench.h"
 #include "ScreenSaverBench.h"
+#include "ServerBench.h"
 #include "SlowShareBench.h"
 #include "StartupCostBench.h"
 #include "TestSupport.h"
@@ -370,6 +371,7 @@ int Run(int argc, char** argv) {
     PlayStartHeardBench();
     ScreenSaverBench();
     SlowShareBench();
+    ServerBench();
     GridTenThousandBench(); // binds the artist list to a library of its own for good
     LetterJumpBench();
     PlayingBench();

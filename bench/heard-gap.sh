@@ -3,8 +3,9 @@
 # null sink, its monitor recorded while the real program plays an album of five songs cut from
 # one sine (driven by keys under Xvfb), and again while a bare libmpv plays the same files as one
 # playlist. MP3 (LAME header, so the decoder trims its delay and padding), WMA and FLAC albums;
-# and the same MP3 songs as two albums, the program going on from one into the next
-# (AfterAlbum NextAlbum), the break at the boundary between them.
+# the same MP3 songs as two albums, the program going on from one into the next (AfterAlbum
+# NextAlbum), the break at the boundary between them; and the MP3 album from a music server
+# (Debian's supysonic) as streams.
 #
 #   bash bench/heard-gap.sh BUILD_DIR
 #
@@ -44,6 +45,13 @@ Figure[albums-tunla]=$(analyse "Tunla, two albums" "$E2E_TMP/tunla-albums.raw" b
     fail "no figure"
 Figure[albums-mpv]=$(analyse "mpv playlist, two albums" "$E2E_TMP/mpv-albums.raw" boundary 3) ||
     fail "no figure"
+# The MP3 album again, from a music server (Debian's supysonic), as streams.
+command -v supysonic-server >/dev/null || fail "supysonic is missing (scripts/deps installs it)"
+start_supysonic "$E2E_TMP/music-mp3"
+play_server_playlist
+Figure[mpv-server]=$(analyse "mpv playlist, server" "$E2E_TMP/mpv-server.raw") || fail "no figure"
+play_server_program
+Figure[tunla-server]=$(analyse "Tunla, server" "$E2E_TMP/tunla-server.raw") || fail "no figure"
 # Each program's first song is the first it plays, from a stream its audio output opens anew.
 Figure[start-mpv]=$(analyse "mpv playlist" "$E2E_TMP/mpv-mp3.raw" start)
 Figure[start-tunla]=$(analyse "Tunla" "$E2E_TMP/tunla-mp3.raw" start)
@@ -59,5 +67,7 @@ echo "song-gap-heard-flac-ms: ${Figure[tunla-flac]}"
 echo "song-gap-heard-flac-mpv-playlist-ms: ${Figure[mpv-flac]}"
 echo "album-boundary-gap-heard-ms: ${Figure[albums-tunla]}"
 echo "album-boundary-gap-heard-mpv-playlist-ms: ${Figure[albums-mpv]}"
+echo "server-song-gap-heard-ms: ${Figure[tunla-server]}"
+echo "server-song-gap-heard-mpv-playlist-ms: ${Figure[mpv-server]}"
 echo "first-song-heard-ms-lost: ${Figure[start-tunla]}"
 echo "first-song-heard-mpv-playlist-ms-lost: ${Figure[start-mpv]}"

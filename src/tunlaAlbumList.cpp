@@ -4,7 +4,6 @@
 #include "platform/system/Memory.h"
 #include "platform/toolkit/TextFit.h"
 #include "tunlaPlayAlbum.h"
-#include "uAlbumCover.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -163,6 +162,7 @@ void TfrmAlbumList::FormHide(QObject*) {
 }
 
 void TfrmAlbumList::FormDestroy(QObject*) {
+    Background::Cancel(std::exchange(FAheadTicket, 0));
     DropCovers();
     FLoading.clear();
     FDecoded.clear();
@@ -328,10 +328,21 @@ void TfrmAlbumList::HideAllCovers() {
 }
 
 void TfrmAlbumList::CoverSelect(QObject* Sender) {
-    if (static_cast<TCoverButton*>(Sender)->Selected())
+    auto* Tile = static_cast<TCoverButton*>(Sender);
+    if (Tile->Selected())
         SetAlbumNameLit(true);
-    lAlbumName->setText(
-        FitToLines(lAlbumName, DisplayName(static_cast<TCoverButton*>(Sender)->FAlbum->FName)));
+    lAlbumName->setText(FitToLines(lAlbumName, DisplayName(Tile->FAlbum->FName)));
+    // The album selected may be opened next: a source that gains by it reads it now.
+    if (!Tile->Selected())
+        return;
+    if (std::function<void()> Ahead =
+            Tile->FAlbum->Library().Source().ReadAhead(Tile->FAlbum->GetPath())) {
+        Background::Cancel(FAheadTicket);
+        FAheadTicket = Background::Run(this, [Ahead = std::move(Ahead)] {
+            Ahead();
+            return Background::TAnswer();
+        });
+    }
 }
 
 void TfrmAlbumList::CoverButtonPress(QObject* Sender) {
@@ -366,8 +377,7 @@ void TfrmAlbumList::LoadCovers() {
             TCoverButton* Tile = Cover(I);
             if (Tile->FImage->HasPicture())
                 continue;
-            Tile->FImage->LoadAsync(AlbumCoverDecoder(Tile->FAlbum->GetCoverSearch(),
-                                                      Tile->FAlbum->GetEmbeddedCover()));
+            Tile->FImage->LoadAsync(Tile->FAlbum->CoverDecoder(false));
             FLoading.push_back(I);
         }
     }

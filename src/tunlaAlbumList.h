@@ -160,8 +160,9 @@ private:
     TArtistItem* FArtist = nullptr;
     int FSelectedIndex = -1;
     int FPage = 0;
-    std::vector<int> FLoading; // tiles whose cover is being loaded
-    std::vector<int> FDecoded; // tiles that hold a decoded cover
+    std::vector<int> FLoading;            // tiles whose cover is being loaded
+    std::vector<int> FDecoded;            // tiles that hold a decoded cover
+    Background::TTicket FAheadTicket = 0; // the reading ahead of the album selected
     QLabel* FPageLabel;
     bool FAlbumNameLit = true;
     // The album of the song that plays, its folder; empty while none does.

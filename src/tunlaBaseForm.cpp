@@ -50,9 +50,9 @@ bool TWaitNote::SignRuns() const {
     return FTurn->isActive();
 }
 
-void TWaitNote::ShowText(const QString& Text, QRect Place, bool Moving) {
-    FMoving = Moving;
-    const int Indent = fontMetrics().height() + NotePadding;
+void TWaitNote::ShowText(const QString& Text, QRect Place, TSign Sign) {
+    FSign = Sign;
+    const int Indent = Sign == TSign::None ? 0 : fontMetrics().height() + NotePadding;
     setContentsMargins(NotePadding + Indent, NotePadding, NotePadding, NotePadding);
     setText(Text);
     // As wide as the text, within Place; as high as its lines.
@@ -61,7 +61,7 @@ void TWaitNote::ShowText(const QString& Text, QRect Place, bool Moving) {
         std::min(Room, fontMetrics().horizontalAdvance(Text) + Indent + 3 * NotePadding + 2);
     setGeometry(Place.x(), Place.y(), Width, Place.height());
     setGeometry(Place.x(), Place.y(), Width, std::min(Place.height(), heightForWidth(Width)));
-    if (FMoving && isVisible())
+    if (Moving() && isVisible())
         FTurn->start();
     else
         FTurn->stop();
@@ -72,7 +72,7 @@ void TWaitNote::ShowText(const QString& Text, QRect Place, bool Moving) {
 
 void TWaitNote::showEvent(QShowEvent* Event) {
     QLabel::showEvent(Event);
-    if (FMoving)
+    if (Moving())
         FTurn->start();
 }
 
@@ -92,11 +92,11 @@ void TWaitNote::paintEvent(QPaintEvent* Event) {
         const qreal Dot = Sign.width() / 5;
         const QPointF Centre = Sign.center();
         const qreal Radius = Sign.width() / 2 - Dot / 2;
-        for (int I = 0; I < SignDots; ++I) {
+        for (int I = 0; FSign != TSign::None && I < SignDots; ++I) {
             const double Angle = 2 * M_PI * I / SignDots - M_PI / 2;
             // The lit dot and a fading tail behind it; still, all alike.
             const int Behind = (FStep - I + SignDots) % SignDots;
-            const int Alpha = FMoving ? std::max(60, 230 - Behind * 45) : 120;
+            const int Alpha = Moving() ? std::max(60, 230 - Behind * 45) : 120;
             Painter.setBrush(QColor(255, 255, 255, Alpha));
             Painter.drawEllipse(Centre + QPointF(std::cos(Angle), std::sin(Angle)) * Radius,
                                 Dot / 2, Dot / 2);
@@ -132,7 +132,8 @@ TfrmBase::TfrmBase(QWidget* Parent) : TForm(Parent) {
     FNotAnswering->setSingleShot(true);
     FNotAnswering->setInterval(NotAnsweringMs);
     connect(FNotAnswering, &QTimer::timeout, this, [this] {
-        ShowReadNote(QString::fromUtf8(StillWaitingText).arg(FFolderWord), FReadPlace, true);
+        ShowReadNote(QString::fromUtf8(StillWaitingText).arg(FFolderWord), FReadPlace,
+                     TWaitNote::TSign::Moving);
     });
 }
 
@@ -144,27 +145,36 @@ void TfrmBase::ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<voi
     AbandonRead();
     FReadNote->hide();
     // The job builds the answer only; the tree and the screen are touched where it runs.
-    FReadTicket = Background::Run(this, [this, Folder, Place, Read = Folder->Reader(),
-                                         Filled = std::move(Filled)] {
-        return Background::TAnswer([this, Folder, Place, Filled, Listing = Read()] {
-            FReadTicket = 0;
-            FNotAnswering->stop();
-            Folder->Take(Listing);
-            if (Folder->Unreachable())
-                ShowReadNote(QString::fromUtf8(NotAnsweringText).arg(FFolderWord), Place, false);
-            else
-                FReadNote->hide();
-            Filled();
-            // Unless Filled started a read that waits in its turn.
-            if (KeepsKeys() && !Waiting())
-                PassKeptKeys();
+    FReadTicket = Background::Run(
+        this, [this, Folder, Place, Read = Folder->Reader(), Filled = std::move(Filled)] {
+            return Background::TAnswer([this, Folder, Place, Filled, Listing = Read()] {
+                FReadTicket = 0;
+                FNotAnswering->stop();
+                Folder->Take(Listing);
+                if (!Folder->Error().empty())
+                    ShowReadNote(QString::fromStdString(Folder->Error()), Place,
+                                 TWaitNote::TSign::None);
+                else if (Folder->Unreachable())
+                    ShowReadNote(QString::fromUtf8(NotAnsweringText).arg(FFolderWord), Place,
+                                 TWaitNote::TSign::Still);
+                else
+                    FReadNote->hide();
+                Filled();
+                // Unless Filled started a read that waits in its turn.
+                if (KeepsKeys() && !Waiting())
+                    PassKeptKeys();
+            });
         });
-    });
     if (Background::Finish(FReadTicket, ReadGraceMs))
         return;
-    ShowReadNote(QString::fromUtf8(ReadingText), Place, true);
+    ShowReadNote(QString::fromUtf8(ReadingText), Place, TWaitNote::TSign::Moving);
     FNotAnswering->start();
     KeepKeys();
+}
+
+void TfrmBase::ReadFolder(TMusicFolder* Folder, QRect Place, std::function<void()> Filled) {
+    SetFolderWord(QString::fromStdString(Folder->Library().Source().FolderWord()));
+    ReadFolder(static_cast<TDirectoryItem*>(Folder), Place, std::move(Filled));
 }
 
 void TfrmBase::AbandonRead() {
@@ -187,13 +197,13 @@ void TfrmBase::Covered() {
     AbandonRead();
 }
 
-void TfrmBase::ShowReadNote(const QString& Text, QRect Place, bool Moving) {
+void TfrmBase::ShowReadNote(const QString& Text, QRect Place, TWaitNote::TSign Sign) {
     FReadPlace = Place;
     FReadNote->setFont(font());
     FReadNote->ShowText(
         Text,
         Place.adjusted(12, 8, -12, 0).intersected(QRect(Place.x(), Place.y(), Place.width(), 72)),
-        Moving);
+        Sign);
 }
 
 void TfrmBase::PlaceNotesOnDisplay() {

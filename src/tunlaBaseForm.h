@@ -19,10 +19,14 @@ class QTimer;
 /// The sign's timer runs only while it moves and the line shows.
 class TWaitNote : public QLabel {
 public:
+    /// The sign before the text: going round while the wait goes on, still once it has given
+    /// up waiting, none for what a source said instead of listing (no wait is meant).
+    enum class TSign { Moving, Still, None };
     explicit TWaitNote(QWidget* Parent);
-    /// Shows Text within Place, as small as the text allows; Moving: with the sign going round.
-    void ShowText(const QString& Text, QRect Place, bool Moving);
-    bool Moving() const { return FMoving; }
+    /// Shows Text within Place, as small as the text allows, with that sign.
+    void ShowText(const QString& Text, QRect Place, TSign Sign);
+    TSign Sign() const { return FSign; }
+    bool Moving() const { return FSign == TSign::Moving; }
     bool SignRuns() const;
 
 protected:
@@ -34,7 +38,7 @@ private:
     QRect SignRect() const;
 
     QTimer* FTurn;
-    bool FMoving = false;
+    TSign FSign = TSign::Still;
     int FStep = 0;
 };
 
@@ -50,7 +54,7 @@ public:
 
     /// How long opening a screen waits for its listing before it shows without it.
     static constexpr int ReadGraceMs = 100;
-    /// How long a screen waits for its listing before it says the music folder is not answering.
+    /// How long a screen waits for its listing before it says its folder is not answering.
     static constexpr int NotAnsweringMs = 2000;
     /// Whether the screen waits for the listing of what it shows.
     bool Waiting() const { return FReadTicket != 0; }
@@ -90,11 +94,15 @@ protected:
 
     /// Lists Folder afresh away from the user-interface thread, then has it take the listing
     /// and runs Filled. Within ReadGraceMs that happens before this returns; after it the screen
-    /// waits: a quiet line in Place says it reads (after NotAnsweringMs, that the music folder
-    /// is not answering), the keys other than Back are kept for the list and handed to it once
-    /// it is filled, and leaving the screen drops the answer. A newer read replaces an older
-    /// one. After the listing the line stays while the folder's server cannot be reached.
+    /// waits: a quiet line in Place says it reads (after NotAnsweringMs, that the folder, by the
+    /// screen's word for it, is not answering), the keys other than Back are kept for the list
+    /// and handed to it once it is filled, and leaving the screen drops the answer. A newer read
+    /// replaces an older one. After the listing the line stays while the folder's server cannot
+    /// be reached, or says in its place what the folder's source said instead of listing it.
     void ReadFolder(TDirectoryItem* Folder, QRect Place, std::function<void()> Filled);
+    /// The same for a folder of the music library, whose notes call the library's source by its
+    /// own word ("music folder", "music server").
+    void ReadFolder(TMusicFolder* Folder, QRect Place, std::function<void()> Filled);
     /// Drops the answer awaited and the keys kept for it.
     void AbandonRead();
     void hideEvent(QHideEvent* Event) override;
@@ -121,7 +129,7 @@ protected:
     static void KeepBelow(QLabel* Upper, QLabel* Lower);
 
 private:
-    void ShowReadNote(const QString& Text, QRect Place, bool Moving);
+    void ShowReadNote(const QString& Text, QRect Place, TWaitNote::TSign Sign);
 
     QString FFolderWord = QStringLiteral("music folder");
     TWaitNote* FReadNote;

@@ -1,6 +1,7 @@
 #include "tunlaMainForm.h"
 
 #include "platform/pictures/Picture.h"
+#include "platform/system/ConfigFile.h"
 #include "platform/system/Registry.h"
 #include "platform/toolkit/Application.h"
 #include "tunlaAlbumList.h"
@@ -12,6 +13,7 @@
 #include "tunlaPlayVideo.h"
 #include "tunlaVideoFolders.h"
 #include "tunlaVideoList.h"
+#include "uServerLib.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -187,18 +190,10 @@ void ReadSeconds(const TRegistry& Registry, const std::string& Name, int& Second
 // A folder of pictures or videos: absent, empty or set wrong, its door on the menu stays shut.
 std::unique_ptr<TMediaLibrary> ReadMediaLibrary(const TRegistry& Registry, const std::string& Name,
                                                 std::vector<std::string> Types) {
-    if (!Registry.ValueExists(Name))
+    const std::optional<std::string> Root = ReadText(Registry, Name, "no folder");
+    if (!Root || Root->empty())
         return nullptr;
-    std::string Root;
-    try {
-        Root = Registry.ReadString(Name);
-    } catch (const std::exception&) {
-        WarnDefault(Registry, Name, "is not text", "no folder");
-        return nullptr;
-    }
-    if (Root.empty())
-        return nullptr;
-    return std::make_unique<TMediaLibrary>(Root, std::move(Types));
+    return std::make_unique<TMediaLibrary>(*Root, std::move(Types));
 }
 
 // Words to skip; nothing is skipped without them, so a list that names none is no mistake.
@@ -247,6 +242,32 @@ TLibrarySettings ReadLibrarySettings(const TRegistry& Registry) {
     return Settings;
 }
 
+/// The music server the settings name; nothing without "ServerUrl", or with it empty.
+std::optional<TSubsonicAccount> ReadServer(const TRegistry& Registry) {
+    const auto Text = [&Registry](const std::string& Name) {
+        return ReadText(Registry, Name, "nothing").value_or(std::string());
+    };
+    TSubsonicAccount Account{Text("ServerUrl"), Text("ServerUser"), Text("ServerPassword"),
+                             Text("ServerApiKey")};
+    if (Account.Url.empty())
+        return std::nullopt;
+    const std::string File = Registry.FileName().value_or("settings");
+    // The artist list says so too, where the television's owner looks.
+    if (!IsServerAddress(Account.Url))
+        std::cerr << "tunla: " << File << ": \"ServerUrl\" is not an http:// or https:// address\n";
+    // As ssh does for a key: said, not refused. Only the file's name is said.
+    if (!Account.Password.empty() || !Account.ApiKey.empty())
+        if (const std::optional<unsigned> Mode = ReadableByOthers(File)) {
+            char Octal[8];
+            std::snprintf(Octal, sizeof Octal, "%04o", *Mode);
+            std::cerr << "tunla: " << File << ": it holds the music server's "
+                      << (Account.ApiKey.empty() ? "password" : "API key")
+                      << ", yet every user may read it (permissions " << Octal
+                      << "); chmod o-r it\n";
+        }
+    return Account;
+}
+
 } // namespace
 
 void TfrmTunlaMainForm::FormCreate(QObject*) {
@@ -255,8 +276,15 @@ void TfrmTunlaMainForm::FormCreate(QObject*) {
     // Read access only: a user who may not write the machine's settings still gets them.
     int SaverSeconds = TScreenSaver::DefaultSeconds;
     if (Registry.OpenKeyReadOnly("Software\\Tunla\\")) {
-        FLibrary = std::make_unique<TMusicLibrary>(ReadMusicRoot(Registry, Error),
-                                                   ReadLibrarySettings(Registry));
+        TLibrarySettings Settings = ReadLibrarySettings(Registry);
+        if (std::optional<TSubsonicAccount> Server = ReadServer(Registry)) {
+            std::string Root = TServerSource::RootOf(Server->Url);
+            FLibrary = std::make_unique<TMusicLibrary>(
+                std::move(Root), Settings,
+                std::make_unique<TServerSource>(std::move(*Server), Settings));
+        } else
+            FLibrary = std::make_unique<TMusicLibrary>(ReadMusicRoot(Registry, Error),
+                                                       std::move(Settings));
         ReadSeconds(Registry, "ScreenSaverSeconds", SaverSeconds);
         FPictures = ReadMediaLibrary(Registry, "PicturesRoot", PictureTypes());
         std::vector<std::string> VideoTypes{"mp4", "mkv", "avi", "webm", "mov", "m4v"};

@@ -3,7 +3,6 @@
 #include "tunlaAlbumList.h"
 #include "tunlaArtistList.h"
 #include "tunlaMainForm.h"
-#include "uAlbumCover.h"
 
 #include <memory>
 #include <utility>
@@ -280,10 +279,7 @@ void TfrmPlayAlbum::LoadCover() {
     // Read and decoded on another thread once the first song is heard: on a box of two cores
     // decoding it while the player opens the song delays the sound. The cover shown before goes
     // at once: an album whose cover cannot be loaded shows none, never another album's.
-    CoverArt->LoadLater(AlbumCoverDecoder(FAlbum->GetCover(),
-                                          FAlbum->FArtist->FLibrary->SharedSettings(),
-                                          FAlbum->GetEmbeddedCover()),
-                        CoverWaitMs, true);
+    CoverArt->LoadLater(FAlbum->CoverDecoder(true), CoverWaitMs, true);
 }
 
 void TfrmPlayAlbum::PlaySong(int Index, double Start) {

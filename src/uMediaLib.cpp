@@ -101,7 +101,9 @@ std::unique_ptr<TObject> TMediaLibrary::CreateItem(const std::string& Name) {
 void TMediaLibrary::MakeChildren(const TFolderRead& Read) {
     for (const auto& [Name, Entries] : Read.Folders) {
         std::unique_ptr<TObject> Folder = CreateItem(Name);
-        static_cast<TMediaFolder*>(Folder.get())->Take({Entries, {}, false});
+        TFolderRead Own;
+        Own.Entries = Entries;
+        static_cast<TMediaFolder*>(Folder.get())->Take(Own);
         AddItem(std::move(Folder));
     }
 }

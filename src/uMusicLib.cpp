@@ -1,5 +1,7 @@
 #include "uMusicLib.h"
 
+#include "uAlbumCover.h"
+
 #include <sys/stat.h>
 #include <system_error>
 #include <utility>
@@ -49,17 +51,22 @@ void TDirectoryItem::Scan() {
 }
 
 std::function<TFolderRead()> TDirectoryItem::Reader() const {
-    return [Path = FPath, Articles = ListingArticles()] {
+    return [Path = FPath] {
         TFolderRead Read;
-        Read.Entries = ListFolder(Path, Articles, Read.Unreachable);
+        Read.Entries = ListFolderEntries(Path, Read.Unreachable);
         return Read;
     };
+}
+
+std::function<TFolderRead()> TMusicFolder::Reader() const {
+    return Library().Source().Reader(GetPath(), ListsSubFolders());
 }
 
 void TDirectoryItem::Take(const TFolderRead& Read) {
     FItems.Clear();
     MakeChildren(Read);
     FUnreachable = Read.Unreachable;
+    FError = Read.Error;
     FScanned = true;
 }
 
@@ -97,6 +104,8 @@ bool SameIgnoringCase(const std::string& A, const std::string& B) {
     return true;
 }
 
+} // namespace
+
 bool IsSongName(const std::string& Name, const TLibrarySettings& Settings) {
     const auto Dot = Name.rfind('.');
     if (Dot == std::string::npos)
@@ -107,6 +116,8 @@ bool IsSongName(const std::string& Name, const TLibrarySettings& Settings) {
             return true;
     return false;
 }
+
+namespace {
 
 bool IsSong(const TSearchRec& Entry, const TLibrarySettings& Settings) {
     return !IsFolder(Entry) && IsSongName(Entry.Name, Settings);
@@ -222,9 +233,67 @@ TAlbumCover TCoverSearch::Find() const {
     return Found;
 }
 
-TMusicLibrary::TMusicLibrary(std::string Path, TLibrarySettings Settings)
-    : TDirectoryItem(std::move(Path)),
-      FSettings(std::make_shared<const TLibrarySettings>(std::move(Settings))) {}
+std::optional<std::string> TLibrarySource::StreamOf(const std::string&) const {
+    return std::nullopt;
+}
+
+std::function<void()> TLibrarySource::PlayedTeller(const std::string&) const {
+    return {};
+}
+
+std::function<void()> TLibrarySource::ReadAhead(const std::string&) const {
+    return {};
+}
+
+std::string TLibrarySource::FolderWord() const {
+    return "music folder";
+}
+
+TFolderSource::TFolderSource(std::shared_ptr<const TLibrarySettings> Settings)
+    : FSettings(std::move(Settings)) {}
+
+std::function<TFolderRead()> TFolderSource::Reader(const std::string& Path, bool SubFolders) const {
+    return [Path, SubFolders, Articles = FSettings->IgnoreArticles] {
+        TFolderRead Read;
+        Read.Entries = ListFolder(Path, Articles, Read.Unreachable);
+        if (SubFolders)
+            for (const TSearchRec& Entry : Read.Entries)
+                if (IsFolder(Entry))
+                    Read.Folders.emplace_back(Entry.Name, ListFolder(JoinPath(Path, Entry.Name),
+                                                                     Articles, Read.Unreachable));
+        return Read;
+    };
+}
+
+PictureLoader::TDecode TFolderSource::CoverDecoder(const TAlbumItem& Album, bool Listed) const {
+    if (Listed)
+        return AlbumCoverDecoder(Album.GetCover(), FSettings, Album.GetEmbeddedCover());
+    return AlbumCoverDecoder(Album.GetCoverSearch(), Album.GetEmbeddedCover());
+}
+
+std::function<TAlbumCover()> TFolderSource::CoverFileFinder(const std::string& AlbumPath) const {
+    return [Search = TCoverSearch{AlbumPath, FSettings}] {
+        TAlbumCover Found = Search.Find();
+        if (!Search.Settings->EmbeddedCovers)
+            Found.FirstSong.clear();
+        return Found;
+    };
+}
+
+std::function<bool()> TFolderSource::SongChecker(const std::string& Path) const {
+    return [Path, Settings = FSettings] { return IsSongFile(Path, *Settings); };
+}
+
+TMusicLibrary::TMusicLibrary(std::string Path, TLibrarySettings Settings,
+                             std::unique_ptr<TLibrarySource> Source)
+    : TMusicFolder(std::move(Path)),
+      FSettings(std::make_shared<const TLibrarySettings>(std::move(Settings))),
+      FSource(std::move(Source)) {
+    if (!FSource)
+        FSource = std::make_unique<TFolderSource>(FSettings);
+}
+
+TMusicLibrary::~TMusicLibrary() = default;
 
 TArtistItem* TMusicLibrary::GetItem(int Index) {
     return static_cast<TArtistItem*>(TDirectoryItem::GetItem(Index));
@@ -240,7 +309,7 @@ bool TMusicLibrary::AcceptEntry(const TSearchRec& Entry) {
 }
 
 TArtistItem::TArtistItem(TMusicLibrary* Library, const std::string& Name)
-    : TDirectoryItem(JoinPath(Library->GetPath(), Name)), FLibrary(Library), FName(Name) {}
+    : TMusicFolder(JoinPath(Library->GetPath(), Name)), FLibrary(Library), FName(Name) {}
 
 TAlbumItem* TArtistItem::GetItem(int Index) {
     return static_cast<TAlbumItem*>(TDirectoryItem::GetItem(Index));
@@ -256,7 +325,7 @@ bool TArtistItem::AcceptEntry(const TSearchRec& Entry) {
 }
 
 TAlbumItem::TAlbumItem(TArtistItem* Artist, const std::string& Name)
-    : TDirectoryItem(JoinPath(Artist->GetPath(), Name)), FArtist(Artist), FName(Name),
+    : TMusicFolder(JoinPath(Artist->GetPath(), Name)), FArtist(Artist), FName(Name),
       FEmbeddedCover(std::make_shared<TEmbeddedCoverCache>()) {}
 
 void TAlbumItem::ForgetCoverPicture() {
@@ -290,18 +359,12 @@ bool TAlbumItem::AcceptEntry(const TSearchRec& Entry) {
     return TDirectoryItem::AcceptEntry(Entry) && IsSong(Entry, GetSettings());
 }
 
-std::function<TFolderRead()> TAlbumItem::Reader() const {
-    return [Path = GetPath(), Settings = FArtist->FLibrary->SharedSettings()] {
-        TFolderRead Read;
-        Read.Entries = ListFolder(Path, Settings->IgnoreArticles, Read.Unreachable);
-        if (Settings->DiscFolders)
-            for (const TSearchRec& Entry : Read.Entries)
-                if (IsFolder(Entry))
-                    Read.Folders.emplace_back(Entry.Name, ListFolder(JoinPath(Path, Entry.Name),
-                                                                     Settings->IgnoreArticles,
-                                                                     Read.Unreachable));
-        return Read;
-    };
+bool TAlbumItem::ListsSubFolders() const {
+    return GetSettings().DiscFolders;
+}
+
+PictureLoader::TDecode TAlbumItem::CoverDecoder(bool Listed) const {
+    return Library().Source().CoverDecoder(*this, Listed);
 }
 
 void TAlbumItem::MakeChildren(const TFolderRead& Read) {

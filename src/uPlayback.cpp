@@ -26,6 +26,8 @@ constexpr double PreviousWithinSeconds = 3;
 // While a song plays on, its position is written at most this often: a TV box's flash card
 // should not be written every second.
 constexpr std::int64_t PositionWriteMs = 5000;
+// A song counts as played once half of it has been heard, or this much.
+constexpr double PlayedAfterSeconds = 240;
 // A state file is a few paths long; anything much larger is not one.
 constexpr std::size_t MaxStateBytes = 64 * 1024;
 
@@ -102,6 +104,7 @@ TPlayback::~TPlayback() {
     Background::Cancel(FArtTicket);
     RemoveArtFiles({});
     Background::Cancel(FResumeTicket);
+    Background::Cancel(FPlayedTicket);
     FMpris.reset();
 }
 
@@ -110,6 +113,10 @@ void TPlayback::SetPlayer(TMediaPlayer* Player, TPlaybackScreens* Screens) {
     FScreens = Screens;
     FPlayer->OnPlayStateChange = TEvent<int, int>(this, &TPlayback::PlayerPlayStateChange);
     FPlayer->OnPlayError = TEvent<const std::string&>(this, &TPlayback::PlayerPlayError);
+    // A song of a music server is its stream; the player opens no other address.
+    FPlayer->SetStreamLocator([this](const std::string& Name) -> std::optional<std::string> {
+        return FLibrary ? FLibrary->Source().StreamOf(Name) : std::nullopt;
+    });
     connect(FPlayer, &TMediaPlayer::Changed, this, &TPlayback::PlayerChanged);
     connect(FPlayer, &TMediaPlayer::Seeked, this, [this](double Seconds) {
         if (FMpris)
@@ -143,16 +150,14 @@ const std::string& TPlayback::ArtFileOf(const std::string& AlbumPath) const {
         FArtLate = false;
         Background::Cancel(FArtTicket);
         auto* Self = const_cast<TPlayback*>(this);
-        FArtTicket = Background::Run(
-            Self, [Self, Search = TCoverSearch{FArtFor, FLibrary->SharedSettings()}] {
-                const TAlbumCover Found = Search.Find();
+        FArtTicket =
+            Background::Run(Self, [Self, Find = FLibrary->Source().CoverFileFinder(FArtFor)] {
+                const TAlbumCover Found = Find();
                 const QFileInfo Cover(QFile::decodeName(Found.CoverFile.c_str()));
                 const std::string File = !Found.CoverFile.empty() && Cover.isFile()
                                              ? Cover.absoluteFilePath().toStdString()
                                              : std::string();
-                const std::string Song = Found.CoverFile.empty() && Search.Settings->EmbeddedCovers
-                                             ? Found.FirstSong
-                                             : std::string();
+                const std::string Song = Found.CoverFile.empty() ? Found.FirstSong : std::string();
                 return Background::TAnswer([Self, File, Song] {
                     Self->FArtTicket = 0;
                     Self->FArtFile = File;
@@ -290,7 +295,32 @@ TNowPlaying TPlayback::NowPlaying() const {
     return Now;
 }
 
+void TPlayback::TellPlayed(bool Ended) {
+    // At its end the player holds no file any more, yet still names the one that ended.
+    if (!FLibrary || !(Ended || (FPlayer->HasFile() && FPlayer->Sounding())))
+        return;
+    // Each time a song plays it counts once, when half of it or 4 minutes have been heard.
+    if (FPlayedFile != FPlayer->FileCount()) {
+        FPlayedFile = FPlayer->FileCount();
+        FPlayedTold = false;
+    }
+    const double Length = FPlayer->Duration();
+    // A song that played to its end was heard, however short its last second was.
+    if (FPlayedTold || (!Ended && (Length <= 0 || FPlayer->PositionSeconds() <
+                                                      std::min(Length / 2, PlayedAfterSeconds))))
+        return;
+    FPlayedTold = true;
+    if (std::function<void()> Tell = FLibrary->Source().PlayedTeller(FPlayer->FileName())) {
+        Background::Cancel(FPlayedTicket);
+        FPlayedTicket = Background::Run(this, [Tell = std::move(Tell)] {
+            Tell();
+            return Background::TAnswer();
+        });
+    }
+}
+
 void TPlayback::PlayerChanged() {
+    TellPlayed(false);
     // Volume keys pressed while the player was starting act once it runs.
     if (FPlayer->Started())
         for (const auto& [Delta, ToggleMute] : std::exchange(FVolumeKeys, {}))
@@ -591,6 +621,8 @@ void TPlayback::ChangeVolume(int Delta, bool ToggleMute) {
 void TPlayback::PlayerPlayStateChange(QObject*, int OldState, int NewState) {
     if (OldState != 2 || NewState != 0)
         return;
+    // Before what follows is loaded: the player still names the song that ended.
+    TellPlayed(true);
     const std::uint64_t Given = FPlayer->FileCount();
     if (OnTrackFinished)
         OnTrackFinished(FPlayer);
@@ -737,9 +769,9 @@ void TPlayback::LoadState(const std::string& Path) {
         Offer(false);
         return;
     }
-    FResumeTicket = Background::Run(
-        this, [Offer, Song = State.SongFile, Settings = FLibrary->SharedSettings()] {
-            const bool There = IsSongFile(Song, *Settings);
+    FResumeTicket =
+        Background::Run(this, [Offer, Check = FLibrary->Source().SongChecker(State.SongFile)] {
+            const bool There = Check();
             return Background::TAnswer([Offer, There] { Offer(There); });
         });
     Background::Finish(FResumeTicket, ResumeGraceMs);

@@ -178,6 +178,8 @@ private:
     /// A song is current that has not sounded yet.
     bool Opening() const;
     void PlayerChanged();
+    /// Tells the library's source of a song heard for half its length or 4 minutes, or Ended.
+    void TellPlayed(bool Ended);
     /// The desktop's media controls learn of a change once this turn of the loop is done.
     void PostMprisUpdate();
     void VideoChanged();
@@ -238,6 +240,9 @@ private:
     mutable bool FArtLate = false;         // the look-up outlasted ArtGraceMs
     mutable std::uint64_t FArtCount = 0;   // pictures handed out so far, for their names
     std::uint64_t FResumeTicket = 0; // the look-up of the song of the state file, while it runs
+    std::uint64_t FPlayedTicket = 0; // the telling of a song heard, while it runs
+    std::uint64_t FPlayedFile = 0;   // the player's file count of the song last looked at
+    bool FPlayedTold = false;        // whether it has been told as heard
     std::vector<std::pair<int, bool>> FVolumeKeys; // pressed before the player ran
     TPlaySettings FSettings;
     std::string FNextFor, FNextText; // the file queued last, and what it begins

@@ -6,8 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -251,7 +255,7 @@ void WriteJpeg(const std::string& Path, int Width, int Height, QRgb Color, TJpeg
     std::fclose(File);
 }
 
-std::string MakeSong(const std::string& Path, double Seconds) {
+std::string MakeSong(const std::string& Path, double Seconds, const std::string& Title) {
     // The encoder each kind of song file is made with; an unknown extension gets MP3.
     const struct {
         const char* Extension;
@@ -281,6 +285,8 @@ std::string MakeSong(const std::string& Path, double Seconds) {
         "-f",       "lavfi",     "-i",    QString("sine=frequency=440:duration=%1").arg(Seconds),
         "-ac",      "1",         "-ar",   Tmp.endsWith(".opus") ? "48000" : "44100"};
     Args << Kind->Codec;
+    if (!Title.empty())
+        Args << "-metadata" << QString::fromStdString("title=" + Title);
     Args << Tmp;
     if (QProcess::execute("ffmpeg", Args) != 0)
         throw std::runtime_error("ffmpeg failed for " + Path);
@@ -483,14 +489,29 @@ std::string CaseName(const std::string& Description) {
     return Name;
 }
 
-std::string SettingsFor(const std::string& MusicRoot) {
+namespace {
+
+std::string RegText(const std::string& Text) {
     std::string Escaped;
-    for (char C : MusicRoot) {
+    for (char C : Text) {
         if (C == '\\' || C == '"')
             Escaped += '\\';
         Escaped += C;
     }
-    return "[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n\"MusicRoot\"=\"" + Escaped + "\"\n";
+    return Escaped;
+}
+
+} // namespace
+
+std::string SettingsFor(const std::string& MusicRoot) {
+    return "[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n\"MusicRoot\"=\"" + RegText(MusicRoot) + "\"\n";
+}
+
+std::string ServerSettingsFor(const std::string& Url, const std::string& User,
+                              const std::string& Password, const std::string& More) {
+    return "[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n\"ServerUrl\"=\"" + RegText(Url) +
+           "\"\n\"ServerUser\"=\"" + RegText(User) + "\"\n\"ServerPassword\"=\"" +
+           RegText(Password) + "\"\n" + More;
 }
 
 bool WaitActive(QWidget* Screen, int TimeoutMs) {
@@ -591,6 +612,146 @@ TNullAudio::TNullAudio() : FOldHome(qgetenv("XDG_CONFIG_HOME")) {
 
 TNullAudio::~TNullAudio() {
     qputenv("XDG_CONFIG_HOME", FOldHome);
+}
+
+namespace {
+
+// A port nobody listens on now, for a server that chooses none itself.
+int FreePort() {
+    QTcpServer Probe;
+    if (!Probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return Probe.serverPort();
+}
+
+bool Answers(int Port) {
+    QTcpSocket Socket;
+    Socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(Port));
+    return Socket.waitForConnected(200);
+}
+
+void Stop(QProcess*& Process) {
+    if (!Process)
+        return;
+    Process->terminate();
+    if (!Process->waitForFinished(5000)) {
+        Process->kill();
+        Process->waitForFinished(5000);
+    }
+    delete std::exchange(Process, nullptr);
+}
+
+} // namespace
+
+THostileServer::THostileServer(const std::string& Song, const std::string& Cover, bool Tls)
+    : FTls(Tls) {
+    QStringList Arguments{QCoreApplication::applicationDirPath() + "/tunla-hostile-server.py",
+                          QString::fromStdString(FDir.At("requests"))};
+    if (!Song.empty())
+        Arguments << "--song" << QString::fromStdString(Song);
+    if (!Cover.empty())
+        Arguments << "--cover" << QString::fromStdString(Cover);
+    if (Tls) {
+        // A certificate of its own for 127.0.0.1, which no store on this machine vouches for.
+        QProcess OpenSsl;
+        OpenSsl.setStandardOutputFile(QProcess::nullDevice());
+        OpenSsl.setStandardErrorFile(QProcess::nullDevice());
+        OpenSsl.start(QStringLiteral("openssl"),
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                       "subjectAltName=IP:127.0.0.1", "-keyout",
+                       QString::fromStdString(FDir.At("key.pem")), "-out",
+                       QString::fromStdString(FDir.At("cert.pem"))});
+        OpenSsl.waitForFinished(30000);
+        Arguments << "--tls" << QString::fromStdString(FDir.At("cert.pem"))
+                  << QString::fromStdString(FDir.At("key.pem"));
+    }
+    FProcess = new QProcess;
+    FProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FProcess->start(QStringLiteral("/usr/bin/python3"), Arguments);
+    if (FProcess->waitForStarted(5000) &&
+        WaitFor(
+            [&] { return FProcess->canReadLine() || FProcess->state() == QProcess::NotRunning; },
+            10000) &&
+        FProcess->canReadLine())
+        FPort = FProcess->readLine().trimmed().toInt();
+}
+
+THostileServer::~THostileServer() {
+    Stop(FProcess);
+}
+
+std::string THostileServer::Url(const std::string& Mode) const {
+    return std::string(FTls ? "https" : "http") + "://127.0.0.1:" + std::to_string(FPort) + "/" +
+           Mode;
+}
+
+std::vector<std::string> THostileServer::Requests() const {
+    std::vector<std::string> Lines;
+    QFile Log(QString::fromStdString(FDir.At("requests")));
+    if (!Log.open(QIODevice::ReadOnly))
+        return Lines;
+    for (const QByteArray& Line : Log.readAll().split('\n'))
+        if (!Line.isEmpty())
+            Lines.push_back(Line.toStdString());
+    return Lines;
+}
+
+TSupysonic::TSupysonic(const std::string& Music) : FMusic(Music) {
+    if (QStandardPaths::findExecutable(QStringLiteral("supysonic-server")).isEmpty()) {
+        FSkipReason = "supysonic is not installed (scripts/deps installs it)";
+        return;
+    }
+    FDir.WriteFile("supysonic.conf",
+                   "[base]\ndatabase_uri = sqlite:///" + FDir.At("supysonic.db") +
+                       "\n[webapp]\ncache_dir = " + FDir.At("cache") +
+                       "\nlog_level = ERROR\nmount_webui = off\n[daemon]\nsocket = " +
+                       FDir.At("daemon.sock") + "\nrun_watcher = no\n");
+    if (!Cli({"user", "add", SupysonicUser, "-p", QString::fromUtf8(SupysonicPassword)}) ||
+        !Cli({"folder", "add", "Music", QString::fromStdString(Music)}) ||
+        !Cli({"folder", "scan", "Music"})) {
+        FSkipReason = "supysonic-cli failed";
+        return;
+    }
+    // Another program may take the port first: try again on another.
+    for (int Try = 0; Try < 3 && !FStarted; ++Try) {
+        Stop(FProcess);
+        FPort = FreePort();
+        FProcess = new QProcess;
+        FProcess->setWorkingDirectory(QString::fromStdString(FDir.Path()));
+        FProcess->setProcessChannelMode(QProcess::MergedChannels);
+        FProcess->start(
+            QStringLiteral("supysonic-server"),
+            {"-S", "waitress", "-h", "127.0.0.1", "-p", QString::number(FPort), "--threads", "4"});
+        FStarted =
+            FProcess->waitForStarted(5000) &&
+            WaitFor([&] { return Answers(FPort) || FProcess->state() == QProcess::NotRunning; },
+                    15000) &&
+            FProcess->state() == QProcess::Running;
+    }
+    if (!FStarted)
+        FSkipReason = "supysonic-server did not start: " + FProcess->readAll().toStdString();
+}
+
+TSupysonic::~TSupysonic() {
+    Stop(FProcess);
+}
+
+bool TSupysonic::Cli(const QStringList& Arguments) const {
+    QProcess Cli;
+    Cli.setWorkingDirectory(QString::fromStdString(FDir.Path()));
+    Cli.setProcessChannelMode(QProcess::MergedChannels);
+    Cli.start(QStringLiteral("supysonic-cli"), Arguments);
+    return Cli.waitForFinished(60000) && Cli.exitStatus() == QProcess::NormalExit &&
+           Cli.exitCode() == 0;
+}
+
+std::string TSupysonic::Url() const {
+    return "http://127.0.0.1:" + std::to_string(FPort);
+}
+
+void TSupysonic::Rescan() const {
+    Cli({"folder", "scan", "Music"});
 }
 
 double ContrastRatio(QRgb A, QRgb B) {

@@ -83,8 +83,8 @@ std::string WithExifOrientation(const std::string& Jpeg, int Orientation, bool B
 
 /// Makes a song with ffmpeg: a sine tone of Seconds, its format from the name's extension
 /// (".mp3", ".wma", ".flac", ".ogg", ".oga", ".opus", ".m4a", any case; MP3 for any other).
-/// Returns its full path.
-std::string MakeSong(const std::string& Path, double Seconds);
+/// With a Title, its tag says so. Returns its full path.
+std::string MakeSong(const std::string& Path, double Seconds, const std::string& Title = {});
 
 /// Makes a video with ffmpeg: Seconds of one colour at a few frames a second, Size pixels, with a
 /// sine tone as its sound; H.264 in the container the name's extension asks for (".mp4", ".mkv",
@@ -227,3 +227,69 @@ private:
     TTempDir FConfig;
     QByteArray FOldHome;
 };
+
+/// The tests' own hostile Subsonic server (tunla-hostile-server.py, beside the test program) on
+/// a free port of 127.0.0.1, while the object lives: a small library that behaves, and every way
+/// of going wrong, each under an address of its own (Url("ok"), Url("big"), ...; the script
+/// names them all). Its user is HostileUser with HostilePassword, or the key HostileApiKey.
+class THostileServer {
+public:
+    static constexpr const char* HostileUser = "tester";
+    static constexpr const char* HostilePassword = "pa ss+w&rd";
+    static constexpr const char* HostileApiKey = "the-key";
+    /// Song: what the songs stream; Cover: what the covers are (both may be left empty where
+    /// no test asks for them). With Tls, it speaks https with a certificate made for it alone,
+    /// which no store vouches for.
+    explicit THostileServer(const std::string& Song = {}, const std::string& Cover = {},
+                            bool Tls = false);
+    ~THostileServer();
+    THostileServer(const THostileServer&) = delete;
+    THostileServer& operator=(const THostileServer&) = delete;
+
+    bool Started() const { return FPort > 0; }
+    /// The server's address for one of its ways of answering.
+    std::string Url(const std::string& Mode) const;
+    /// The path and query of every request it has had, in order.
+    std::vector<std::string> Requests() const;
+
+private:
+    TTempDir FDir;
+    QProcess* FProcess = nullptr;
+    int FPort = 0;
+    bool FTls;
+};
+
+/// Debian's supysonic (with waitress) serving Music on a free port of 127.0.0.1, its database
+/// and caches in a folder of its own, while the object lives; user SupysonicUser with
+/// SupysonicPassword. Where it is missing or does not start, Started() is false and
+/// SkipReason() says why.
+class TSupysonic {
+public:
+    static constexpr const char* SupysonicUser = "alice";
+    static constexpr const char* SupysonicPassword = "s\xC3\xA9"
+                                                     "cret & co";
+    explicit TSupysonic(const std::string& Music);
+    ~TSupysonic();
+    TSupysonic(const TSupysonic&) = delete;
+    TSupysonic& operator=(const TSupysonic&) = delete;
+
+    bool Started() const { return FStarted; }
+    const std::string& SkipReason() const { return FSkipReason; }
+    std::string Url() const;
+    /// Scans the music folder again, as its owner does after adding to it.
+    void Rescan() const;
+
+private:
+    bool Cli(const QStringList& Arguments) const;
+
+    TTempDir FDir;
+    std::string FMusic;
+    QProcess* FProcess = nullptr;
+    int FPort = 0;
+    bool FStarted = false;
+    std::string FSkipReason;
+};
+
+/// The settings file that names a music server, with lines of the caller's own after it.
+std::string ServerSettingsFor(const std::string& Url, const std::string& User,
+                              const std::string& Password, const std::string& More = {});

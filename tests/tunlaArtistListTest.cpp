@@ -321,3 +321,97 @@ TEST_F(ArtistListTest, JumpSettingsFileArticlesAndStepByInitials) {
     EXPECT_EQ(frmAlbumList->GetArtistName()->text(), "Pink Floyd");
     EXPECT_TRUE(Errors.Texts.empty());
 }
+
+namespace {
+
+// The artist list of a music server that goes wrong: one line in the list's place, an empty
+// list whose keys do nothing, and nothing shown of the password.
+class ServerArtistListTest : public ArtistListTest {
+protected:
+    void StartOn(const std::string& Url) {
+        Screens.reset();
+        Screens = std::make_unique<TScreens>(std::optional<std::string>(
+            ServerSettingsFor(Url, THostileServer::HostileUser, THostileServer::HostilePassword)));
+    }
+    static QString Note() {
+        QLabel* Line = frmArtistList->GetReadNote();
+        return Line->isVisible() ? Line->text() : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(ServerArtistListTest, AServersTroubleIsOneLineOverAnEmptyList) {
+    THostileServer Plain, Secure({}, {}, true);
+    ASSERT_TRUE(Plain.Started() && Secure.Started());
+    const std::pair<std::string, QString> Cases[] = {
+        {Plain.Url("error40"), "The music server refused the user name or password."},
+        {Plain.Url("html"),
+         QString::fromStdString("No Subsonic music server answers at " + Plain.Url("html") + ".")},
+        {Secure.Url("ok"), "The music server's certificate is not trusted: "},
+    };
+    for (const auto& [Url, Said] : Cases) {
+        SCOPED_TRACE(Url);
+        StartOn(Url);
+        OpenArtistList();
+        ASSERT_TRUE(WaitFor([] { return !frmArtistList->Waiting(); }));
+        EXPECT_TRUE(Note().startsWith(Said)) << Note().toStdString();
+        // Said, not waited for: no sign of waiting before it.
+        EXPECT_EQ(frmArtistList->GetReadNote()->Sign(), TWaitNote::TSign::None);
+        EXPECT_EQ(List()->Count(), 0);
+        Press(Qt::Key_Down);
+        Press(Qt::Key_Return);
+        QTest::qWait(50);
+        EXPECT_FALSE(frmAlbumList->isVisible());
+        Escape(frmTunlaMainForm);
+    }
+    EXPECT_TRUE(Secure.Requests().empty());
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// A server that does not answer is waited for as a file server is: Reading..., then that it is
+// not answering, and Back leaves at once.
+TEST_F(ServerArtistListTest, AServerThatDoesNotAnswerIsWaitedForAsAShareIs) {
+    THostileServer Server;
+    ASSERT_TRUE(Server.Started());
+    StartOn(Server.Url("silent"));
+    OpenArtistList();
+    EXPECT_TRUE(frmArtistList->Waiting());
+    EXPECT_EQ(Note(), QString::fromUtf8("Reading\xE2\x80\xA6"));
+    ASSERT_TRUE(WaitFor([] { return Note().startsWith("The music server is not answering."); },
+                        TfrmBase::NotAnsweringMs + 2000));
+    EXPECT_TRUE(Note().endsWith(QString::fromUtf8("Still waiting\xE2\x80\xA6")));
+    Escape(frmTunlaMainForm);
+    EXPECT_FALSE(frmArtistList->isVisible());
+}
+
+// A server's artist list takes the number keys and Left and Right as a folder's does, in the
+// order its articles make.
+TEST_F(ServerArtistListTest, AServersArtistListJumpsByItsOwnOrder) {
+    for (const char* Name : {"Abba", "The Beatles", "Cure", "Pink Floyd", "Queen"})
+        MakeSong(Root.MakeDir(std::string(Name) + "/Album") + "/01 a.mp3", 0.2);
+    TSupysonic Server(Root.Path());
+    if (!Server.Started())
+        GTEST_SKIP() << Server.SkipReason();
+    Screens.reset();
+    Screens = std::make_unique<TScreens>(std::optional<std::string>(
+        ServerSettingsFor(Server.Url(), TSupysonic::SupysonicUser, TSupysonic::SupysonicPassword,
+                          "\"IgnoreArticles\"=\"The \"\n\"LetterJump\"=dword:00000001\n")));
+    OpenArtistList();
+    ASSERT_TRUE(WaitFor([] { return !frmArtistList->Waiting(); }));
+    EXPECT_EQ(List()->Lines(), QStringList({"Abba", "The Beatles", "Cure", "Pink Floyd", "Queen"}));
+    const auto Line = [] { return List()->Items(Highlight()); };
+    Press(Qt::Key_7);
+    EXPECT_EQ(Line(), "Pink Floyd");
+    Press(Qt::Key_2);
+    Press(Qt::Key_2);
+    EXPECT_EQ(Line(), "The Beatles");
+    Press(Qt::Key_Right);
+    EXPECT_EQ(Line(), "Cure");
+    ASSERT_NE(List()->JumpBadge(), nullptr);
+    EXPECT_EQ(List()->JumpBadge()->Text(), "C");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    EXPECT_EQ(frmAlbumList->GetArtistName()->text(), "Cure");
+    EXPECT_TRUE(Errors.Texts.empty());
+}

@@ -450,6 +450,43 @@ TEST(MainMenuSettings, PlaySettingsAreReadAndAWrongOneIsAWarningAndItsDefault) {
     }
 }
 
+// With ServerUrl the library is the server's; a password in a file every user may read is said,
+// with the file's name and never the password.
+TEST(MainMenuSettings, AServerUrlOpensTheServersLibraryAndAPasswordOthersMayReadIsAWarning) {
+    const std::string Password = "never-shown";
+    testing::internal::CaptureStderr();
+    std::string Output, Root, Word;
+    {
+        TScreens Screens(std::optional<std::string>(ServerSettingsFor(
+            "https://music.example:4533/sub/", "me", Password,
+            "\"MusicRoot\"=\"/m\"\n\"PicturesRoot\"=\"/p\"\n\"VideosRoot\"=\"/v\"\n")));
+        Output = testing::internal::GetCapturedStderr();
+        Root = frmTunlaMainForm->FLibrary->GetPath();
+        Word = frmTunlaMainForm->FLibrary->Source().FolderWord();
+        // The pictures and the videos stay folders.
+        ASSERT_TRUE(frmTunlaMainForm->FPictures && frmTunlaMainForm->FVideos);
+        EXPECT_EQ(frmTunlaMainForm->FPictures->GetPath(), "/p");
+        EXPECT_EQ(frmTunlaMainForm->FVideos->GetPath(), "/v");
+    }
+    EXPECT_EQ(Root, "https://music.example:4533/sub");
+    EXPECT_EQ(Word, "music server");
+    EXPECT_NE(Output.find("tunla/tunla.reg: it holds the music server's password, yet every "
+                          "user may read it (permissions 0644); chmod o-r it\n"),
+              std::string::npos)
+        << Output;
+    EXPECT_EQ(Output.find(Password), std::string::npos) << Output;
+
+    // A ServerUrl that is none is said too; so is it on the artist list.
+    testing::internal::CaptureStderr();
+    {
+        TScreens Screens(std::optional<std::string>(Section + "\"ServerUrl\"=\"music.local\"\n"));
+        Output = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_NE(Output.find("tunla.reg: \"ServerUrl\" is not an http:// or https:// address\n"),
+              std::string::npos)
+        << Output;
+}
+
 // The folders of pictures and videos and the slideshow's pace; unset or empty, a door stays
 // shut, and a value set wrong is a warning with its default.
 TEST(MainMenuSettings, PictureAndVideoSettingsAreReadAndAWrongOneIsAWarning) {

@@ -163,6 +163,29 @@ TEST_F(AlbumFollowTest, TheAlbumScreenPlaysOnIntoTheNextAlbumAndTheGridFollows) 
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
+// On a music server the album that follows is found as on a disk, its listings asked of the
+// server (its paths are no folders of the disk): the album screen plays on into the artist's
+// next album, every song streamed from the player's queue.
+TEST_F(AlbumFollowTest, OnAMusicServerNextAlbumFollowsIntoTheArtistsNextAlbum) {
+    MakeAlbum("Artist/A", 2);
+    MakeAlbum("Artist/C", 1);
+    TSupysonic Server(FMusic.Path());
+    if (!Server.Started())
+        GTEST_SKIP() << Server.SkipReason();
+    FScreens = std::make_unique<TScreens>(ServerSettingsFor(Server.Url(), TSupysonic::SupysonicUser,
+                                                            TSupysonic::SupysonicPassword,
+                                                            "\"AfterAlbum\"=\"NextAlbum\"\n"),
+                                          "ao=null\n", FState.Path());
+    ASSERT_TRUE(WalkToTheFirstAlbum());
+    ASSERT_TRUE(WaitFor([] { return Player()->FileCount() == 3 && !Player()->HasFile(); }, 15000));
+    EXPECT_EQ(Player()->LoadCount(), 1u);
+    EXPECT_EQ(Player()->FileName(), Server.Url() + "/Artist/C/Song 0.mp3");
+    ASSERT_NE(frmPlayAlbum->FAlbum, nullptr);
+    EXPECT_EQ(frmPlayAlbum->FAlbum->FName, "C");
+    EXPECT_EQ(frmAlbumList->GetAlbumName()->text(), "C");
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
 // Another artist's album follows; the grid beneath binds that artist as listed, the artist
 // list highlights it, and Escape still lets the song finish with nothing after it.
 TEST_F(AlbumFollowTest, ARandomAlbumOfAnotherArtistAndEscapeStillEndsIt) {

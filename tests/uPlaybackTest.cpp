@@ -500,3 +500,92 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedStateTest, ::testing::ValuesIn(DamagedCas
                          [](const auto& Info) { return CaseName(Info.param.Name); });
 
 } // namespace
+
+namespace {
+
+// A music server's album, from the main menu down, on the real player.
+class ServerPlaybackTest : public ::testing::Test {
+protected:
+    void Start(const std::string& Mode) {
+        FScreens.reset();
+        FScreens = std::make_unique<TScreens>(ServerSettingsFor(FServer->Url(Mode),
+                                                                THostileServer::HostileUser,
+                                                                THostileServer::HostilePassword),
+                                              "ao=null\n", FState.Path());
+    }
+    std::string Song(const std::string& Mode, const std::string& Name) const {
+        return FServer->Url(Mode) + "/Alpha/First Album/" + Name;
+    }
+    bool Asked(const std::string& Part) const {
+        for (const std::string& Line : FServer->Requests())
+            if (Line.find(Part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    TTempDir FFiles, FState;
+    std::unique_ptr<THostileServer> FServer;
+    std::unique_ptr<TScreens> FScreens;
+};
+
+} // namespace
+
+// Its songs stream one into the next, what was heard is told to the server, the cover is kept on
+// disk for the desktop's media controls, and after a restart the song is resumed as on a disk.
+TEST_F(ServerPlaybackTest, AnAlbumStreamsOnTellsWhatWasHeardAndResumes) {
+    WriteJpeg(FFiles.At("cover.jpg"), 64, 64, qRgb(0, 120, 0));
+    FServer = std::make_unique<THostileServer>(MakeSong(FFiles.At("song.mp3"), 2),
+                                               FFiles.At("cover.jpg"));
+    ASSERT_TRUE(FServer->Started());
+    Start("ok");
+    ASSERT_TRUE(WalkToTheFirstAlbum());
+    const std::string First = Song("ok", "01 One.mp3"), Second = Song("ok", "Two \u2215 Three.mp3");
+    ASSERT_TRUE(WaitFor([&] { return Player()->FileName() == First && Player()->Sounding(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return Player()->FileName() == Second && Player()->Sounding(); }, 8000));
+    // Read ahead and taken from the player's own playlist: no break between them.
+    EXPECT_EQ(Player()->LoadCount(), 1u);
+    Key(TMediaKey::PlayPause);
+    EXPECT_TRUE(Asked("/rest/stream?id=101&format=raw"));
+    EXPECT_TRUE(Asked("/rest/stream?id=102&format=raw"));
+    EXPECT_TRUE(WaitFor([&] { return Asked("/rest/scrobble?id=101&"); }));
+    ASSERT_TRUE(WaitFor([] { return frmPlayAlbum->GetCoverArt()->HasPicture(); }));
+    const std::string Art = Playback().MprisState().ArtFile;
+    EXPECT_TRUE(Art.starts_with(qgetenv("XDG_CACHE_HOME").toStdString() + "/tunla/covers/")) << Art;
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Art)));
+
+    // The next start has the song waiting; the play key plays it on from where it was. Where a
+    // video was left is kept beside it, the music's root being the server's address.
+    FScreens.reset();
+    const QString StateFile = QString::fromStdString(FState.At("tunla/state"));
+    const auto Kept = [&] {
+        QFile File(StateFile);
+        return File.open(QIODevice::ReadOnly) ? ParseResumeState(File.readAll().toStdString())
+                                              : TResumeState();
+    };
+    TResumeState WithVideo = Kept();
+    EXPECT_EQ(WithVideo.MusicRoot, FServer->Url("ok"));
+    WithVideo.Videos = {{"/v/Holiday/beach day.mp4", 754.5}};
+    FState.WriteFile("tunla/state", FormatResumeState(WithVideo));
+    Start("ok");
+    ASSERT_TRUE(WaitFor([] { return Playback().PendingResume().has_value(); }));
+    EXPECT_EQ(Playback().PendingResume()->SongFile, Second);
+    Key(TMediaKey::PlayPause);
+    ASSERT_TRUE(WaitActive(frmPlayAlbum));
+    ASSERT_TRUE(WaitFor([&] { return Player()->FileName() == Second && Player()->Sounding(); }));
+    EXPECT_EQ(frmPlayAlbum->GetSongList()->ItemIndex(), 1);
+    FScreens.reset();
+    EXPECT_EQ(Kept().SongFile, Second);
+    EXPECT_EQ(Kept().Videos, WithVideo.Videos);
+}
+
+// A server that stops sending a song halfway: the album goes on with the next.
+TEST_F(ServerPlaybackTest, AStreamCutShortGoesOnToTheNextSong) {
+    FServer = std::make_unique<THostileServer>(MakeSong(FFiles.At("song.mp3"), 3));
+    ASSERT_TRUE(FServer->Started());
+    Start("cut");
+    ASSERT_TRUE(WalkToTheFirstAlbum());
+    ASSERT_TRUE(WaitFor([&] { return Player()->FileName() == Song("cut", "01 One.mp3"); }));
+    EXPECT_TRUE(WaitFor([&] { return Player()->FileName() == Song("cut", "Two \u2215 Three.mp3"); },
+                        10000));
+}

@@ -15,10 +15,13 @@ Socket="$Pulse/native"
 PULSE_PID=""
 PAREC_PID=""
 PLAYER_PID=""
+SERVER_PID=""
+SERVER_URL=""
+SERVER_PASSWORD="tone & pass"
 
 cleanup() {
     local Pid
-    for Pid in "$PLAYER_PID" "$PAREC_PID" "$PULSE_PID"; do
+    for Pid in "$PLAYER_PID" "$PAREC_PID" "$PULSE_PID" "$SERVER_PID"; do
         [[ -z $Pid ]] || stop_process "$Pid"
     done
     e2e_cleanup
@@ -191,4 +194,76 @@ levels() {
     Heard=$("$Build/tunla-bench-heard-levels" --rate $Rate \
         --song-samples "${SongSamples[0]},${SongSamples[1]}" "$1") || fail "no levels in $1"
     echo "$(sed -n 's/^level-1: //p' <<<"$Heard") $(sed -n 's/^level-2: //p' <<<"$Heard")"
+}
+
+# start_supysonic MUSIC: Debian's supysonic serving MUSIC on a free port of 127.0.0.1 (user
+# "alice", SERVER_PASSWORD), its database in a folder of its own; sets SERVER_URL.
+start_supysonic() {
+    local Dir="$E2E_TMP/supysonic" Port
+    mkdir -p "$Dir"
+    printf '[base]\ndatabase_uri = sqlite:///%s/db.sqlite\n[webapp]\ncache_dir = %s/cache\nlog_level = ERROR\nmount_webui = off\n[daemon]\nsocket = %s/daemon.sock\nrun_watcher = no\n' \
+        "$Dir" "$Dir" "$Dir" >"$Dir/supysonic.conf"
+    (cd "$Dir" && supysonic-cli user add alice -p "$SERVER_PASSWORD" &&
+        supysonic-cli folder add Music "$1" && supysonic-cli folder scan Music) \
+        >"$Dir/cli.log" 2>&1 || fail "supysonic-cli failed: $(cat "$Dir/cli.log")"
+    Port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    (cd "$Dir" && exec timeout 600 supysonic-server -S waitress -h 127.0.0.1 -p "$Port") \
+        >"$Dir/server.log" 2>&1 &
+    SERVER_PID=$!
+    SERVER_URL="http://127.0.0.1:$Port"
+    wait_until 30 server_answers || fail "supysonic did not start: $(cat "$Dir/server.log")"
+}
+
+server_answers() {
+    /usr/bin/python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1] + "/rest/ping.view", timeout=1)' \
+        "$SERVER_URL" 2>/dev/null
+}
+
+# server_stream_urls: the stream addresses of the server's first album's songs, in order, signed
+# in with the hex-encoded password (supysonic takes no token), as the program's are.
+server_stream_urls() {
+    /usr/bin/python3 - "$SERVER_URL" alice "$SERVER_PASSWORD" <<'PY'
+import json, sys, urllib.parse, urllib.request
+url, user, password = sys.argv[1:4]
+auth = "u=%s&p=enc:%s&v=1.13.0&c=tunla&f=json" % (urllib.parse.quote(user), password.encode().hex())
+def call(method, **params):
+    query = urllib.parse.urlencode(params)
+    with urllib.request.urlopen("%s/rest/%s?%s&%s" % (url, method, query, auth)) as answer:
+        return json.load(answer)["subsonic-response"]
+artist = call("getIndexes")["indexes"]["index"][0]["artist"][0]["id"]
+album = call("getMusicDirectory", id=artist)["directory"]["child"][0]["id"]
+songs = sorted(call("getMusicDirectory", id=album)["directory"]["child"], key=lambda c: c["path"])
+for song in songs:
+    print("%s/rest/stream?id=%s&format=raw&%s" % (url, urllib.parse.quote(song["id"]), auth))
+PY
+}
+
+# play_server_playlist: the bare libmpv playlist of the server's album, as streams.
+play_server_playlist() {
+    local Urls
+    readarray -t Urls < <(server_stream_urls)
+    ((${#Urls[@]} == ${#SongSamples[@]})) || fail "the server lists ${#Urls[@]} songs"
+    record_start "$E2E_TMP/mpv-server.raw"
+    timeout 60 "$Build/tunla-bench-playlist" "unix:$Socket" "${Urls[@]}" &
+    PLAYER_PID=$!
+    wait "$PLAYER_PID" || fail "tunla-bench-playlist failed on the server's album"
+    PLAYER_PID=""
+    record_stop
+}
+
+# play_server_program: the program on the server's library, from its main menu to the end of
+# the album (its streams are no files to watch for: the album's length, and a margin).
+play_server_program() {
+    mkdir -p "$E2E_TMP/xdg/tunla" "$E2E_TMP/home/tunla"
+    printf '[HKEY_LOCAL_MACHINE\\Software\\Tunla]\n"ServerUrl"="%s"\n"ServerUser"="alice"\n"ServerPassword"="%s"\n' \
+        "$SERVER_URL" "$SERVER_PASSWORD" >"$E2E_TMP/xdg/tunla/tunla.reg"
+    chmod 600 "$E2E_TMP/xdg/tunla/tunla.reg"
+    printf 'ao=pulse\n' >"$E2E_TMP/home/tunla/mpv.conf"
+    record_start "$E2E_TMP/tunla-server.raw"
+    start_program
+    open_first_album
+    sleep $((AlbumSeconds + 2))
+    record_stop
+    stop_process "$E2E_PID"
+    E2E_PID=""
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What is heard of an album, recorded from a PulseAudio null sink of the test's own: its first
 # song from its first sample (no click), no break where one song runs into the next, and its
-# last song to its end; no break either where the next album follows it (AfterAlbum); and the
-# loudness ReplayGain gives each song, as its tags say.
+# last song to its end; no break either where the next album follows it (AfterAlbum); the
+# loudness ReplayGain gives each song, as its tags say; and the first album again from a music
+# server, its songs streamed.
 source "$(dirname "$0")/lib.bash"
 Build=$(cd "$(dirname "$E2E_PROGRAM")" && pwd)
 SongSamples=(44100 44100 44100) # one second each
@@ -59,3 +60,20 @@ done
 check_log
 echo "heard: ok (first song short by $Lost ms, worst boundary $Worst ms, between albums" \
     "$AlbumGap ms against mpv's $MpvGap ms, track gain $ApartTrack dB apart, album gain $ApartAlbum dB)"
+
+# The same album from a music server, as streams read ahead one into the next.
+if ! command -v supysonic-server >/dev/null; then
+    echo "heard: the server's album is not tried (supysonic is missing)"
+    exit 0
+fi
+start_supysonic "$E2E_TMP/music-mp3"
+play_server_program
+Figures=$("$Build/tunla-bench-heard-gap" --rate $Rate --frequency $Frequency \
+    --song-samples "$(IFS=,; echo "${SongSamples[*]}")" --name gap \
+    "$E2E_TMP/tunla-server.raw" 2>"$E2E_TMP/analysis.log") ||
+    fail "the server's album: $(cat "$E2E_TMP/analysis.log"); $(tail -n 20 "$E2E_TMP/program.log")"
+Worst=$(sed -n 's/^gap: //p' <<<"$Figures")
+awk -v G="$Worst" 'BEGIN { exit !(G != "" && G <= 2) }' ||
+    fail "a $Worst ms break between the server's songs: $(cat "$E2E_TMP/analysis.log")"
+check_log
+echo "heard: the server's album ok (worst boundary $Worst ms)"

@@ -186,7 +186,7 @@ write_settings() {
 
 start_program() {
     XDG_CONFIG_DIRS="$E2E_TMP/xdg" XDG_CONFIG_HOME="$E2E_TMP/home" \
-        XDG_STATE_HOME="${E2E_STATE_HOME:-$E2E_TMP/state}" \
+        XDG_STATE_HOME="${E2E_STATE_HOME:-$E2E_TMP/state}" XDG_CACHE_HOME="$E2E_TMP/cache" \
         XDG_RUNTIME_DIR="$E2E_TMP" QT_QPA_PLATFORM=xcb \
         "$E2E_PROGRAM" >"$E2E_TMP/program.log" 2>&1 &
     E2E_PID=$!

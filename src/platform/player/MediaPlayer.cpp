@@ -231,6 +231,25 @@ void TMediaPlayer::SetProperty(const char* Name, const std::string& Value) {
     Command(Args);
 }
 
+std::string TMediaPlayer::Target(const std::string& Name, bool& Stream) const {
+    Stream = false;
+    const std::optional<std::string> Address = FLocate ? FLocate(Name) : std::nullopt;
+    if (!Address)
+        return LocalPath(Name);
+    Stream = true;
+    // Anything but a web address is a song that cannot be had: an empty name fails to load.
+    if (Address->starts_with("http://") || Address->starts_with("https://"))
+        return *Address;
+    return {};
+}
+
+void TMediaPlayer::ReadAhead(bool Stream) {
+    if (FReadingAhead == Stream)
+        return;
+    SetProperty("prefetch-playlist", Stream ? "yes" : "no");
+    FReadingAhead = Stream;
+}
+
 void TMediaPlayer::SetFileName(const std::string& FileName, double StartSeconds, bool StartPaused) {
     const double From = KnownSeconds(StartSeconds);
     if (FFollowing && FileName == FFollowing->Name && From == 0 && !StartPaused) {
@@ -251,7 +270,8 @@ void TMediaPlayer::SetFileName(const std::string& FileName, double StartSeconds,
             ChangeState(psPlaying);
         return;
     }
-    const std::string Path = LocalPath(FileName);
+    bool Stream;
+    const std::string Path = Target(FileName, Stream);
     // Not for a song that replaces one still sounding: a switch then costs no more than mpv's
     // own load (the delay's filter takes some 0.4 ms to start).
     const bool LeadIn = From == 0 && !(FHasFile && FSounding);
@@ -376,9 +396,13 @@ void TMediaPlayer::Reconcile() {
         FQueueCommand = qcClear;
         return;
     }
+    bool Stream;
+    const std::string Path = Target(Wanted, Stream);
+    // Told before the file is queued, as mpv reads ahead into it as soon as it may.
+    ReadAhead(Stream);
     std::vector<std::pair<std::string, std::string>> Options;
     AddLoudness(Options);
-    LoadFile(LocalPath(Wanted), "append", std::move(Options), QueueReply, false);
+    LoadFile(Path, "append", std::move(Options), QueueReply, false);
     FQueueCommand = qcAppend;
     FAppending = Wanted;
     FAppendingLoudness = FLoudness;

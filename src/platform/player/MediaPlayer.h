@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -64,9 +65,16 @@ public:
     Q_INVOKABLE void StartInBackground();
     bool Started() const { return FMpv != nullptr; }
 
-    /// Plays a local file (a path, never read as a URL, a protocol or an option), from
-    /// StartSeconds on (0, a negative or an unknown time: from its start), paused at once when
-    /// StartPaused. Throws EPlayerError when the player cannot start or refuses it.
+    /// Where a song given by name is when it is no local file: the address of its stream, or
+    /// nothing for the local file of that path. The program's library answers it; an address is
+    /// opened only when it comes from here, and only an http:// or https:// one.
+    using TStreamLocator = std::function<std::optional<std::string>(const std::string& Name)>;
+    void SetStreamLocator(TStreamLocator Locator) { FLocate = std::move(Locator); }
+
+    /// Plays a local file (a path, never read as a URL, a protocol or an option), or the stream
+    /// the locator gives for that name, from StartSeconds on (0, a negative or an unknown time:
+    /// from its start), paused at once when StartPaused. Throws EPlayerError when the player
+    /// cannot start or refuses it.
     void SetFileName(const std::string& FileName, double StartSeconds = 0,
                      bool StartPaused = false);
     /// The file that follows the one playing when it ends by itself; empty for none. mpv's
@@ -154,6 +162,11 @@ private:
     void ChangeState(int NewState);
     void Command(const char* const* Args, std::uint64_t ReplyId = 0, bool Limited = true);
     void LoadReplacing(const std::string& Path, double StartSeconds, bool StartPaused, bool LeadIn);
+    /// What mpv opens for a name: its local path, or its stream's address (Stream set).
+    std::string Target(const std::string& Name, bool& Stream) const;
+    /// Streams are opened ahead while the song before them plays: a server that takes a moment
+    /// to answer would otherwise break the album there.
+    void ReadAhead(bool Stream);
     /// loadfile with per-file options, replying to ReplyId.
     void LoadFile(const std::string& Path, const char* Flags,
                   std::vector<std::pair<std::string, std::string>> Options, std::uint64_t ReplyId,
@@ -184,6 +197,8 @@ private:
 
     mpv_handle* FMpv = nullptr;
     std::future<mpv_handle*> FStarting;
+    TStreamLocator FLocate;
+    std::optional<bool> FReadingAhead; // as last told to mpv
     QTimer FIdleStart;
     std::int64_t FCurrentEntry = -1; // mpv's playlist entry id of the file now playing
     std::int64_t FLoadingEntry = -1; // the entry of mpv's last start-file event

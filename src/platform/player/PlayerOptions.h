@@ -43,8 +43,13 @@ inline constexpr const char* PlayerSafetyOptions[][2] = {
     {"pause", "no"},
     // The next song waits in the playlist unopened: mpv 0.35 holds a prefetched file open until
     // it opens another, whether or not it still waits. Opening a local file as the one playing
-    // ends is quick enough for gapless-audio to carry the sound on from one into the next.
+    // ends is quick enough for gapless-audio to carry the sound on from one into the next; a
+    // stream that follows is read ahead (the player turns this on for it).
     {"prefetch-playlist", "no"},
+    // A music server's stream: its certificate checked against the system's store, and a
+    // server that has gone silent ends the song rather than holding the album for a minute.
+    {"tls-verify", "yes"},
+    {"network-timeout", "20"},
 };
 
 // A song loaded from its start while none sounds, rather than one following the song before it,

@@ -127,3 +127,10 @@ std::optional<std::string> ReadConfigFile(const std::string& FileName) {
         }
     }
 }
+
+std::optional<unsigned> ReadableByOthers(const std::string& FileName) {
+    struct stat Info {};
+    if (::stat(FileName.c_str(), &Info) != 0 || (Info.st_mode & S_IROTH) == 0)
+        return std::nullopt;
+    return static_cast<unsigned>(Info.st_mode & 07777);
+}

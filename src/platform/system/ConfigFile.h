@@ -25,3 +25,7 @@ std::optional<std::string> FirstExisting(const std::vector<std::string>& Dirs,
 /// bytes. Otherwise nothing, with one warning on standard error naming the file and why. Never
 /// blocks: a FIFO is refused without being waited on.
 std::optional<std::string> ReadConfigFile(const std::string& FileName);
+
+/// The permission bits of FileName (after links) when users other than its owner and its group
+/// may read it; nothing otherwise, or when it cannot be looked at.
+std::optional<unsigned> ReadableByOthers(const std::string& FileName);

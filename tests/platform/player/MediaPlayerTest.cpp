@@ -946,3 +946,51 @@ TEST_F(MediaPlayerTest, FileGivenWhileTheBackgroundStartRunsPlaysOnceReady) {
     }
     EXPECT_TRUE(Errors.Texts.empty());
 }
+
+// A music server's song: the address of its stream comes from the locator alone, the song that
+// follows is read ahead and adopted as the one before ends, each with its loudness as a file
+// has it, and only a web address whose server the system's store vouches for is ever opened.
+TEST_F(MediaPlayerTest, StreamsComeFromTheLocatorOnlyAndFollowEachOther) {
+    THostileServer Plain(Songs->Short), Secure(Songs->Short, {}, true);
+    ASSERT_TRUE(Plain.Started() && Secure.Started());
+    const std::string SignIn =
+        "&u=tester&p=enc:" + QByteArray(THostileServer::HostilePassword).toHex().toStdString();
+    NewPlayer();
+    Player->SetStreamLocator([&](const std::string& Name) -> std::optional<std::string> {
+        if (Name == "one" || Name == "two")
+            return Plain.Url("ok") + "/rest/stream?id=" + Name + SignIn;
+        if (Name == "secure")
+            return Secure.Url("ok") + "/rest/stream?id=1" + SignIn;
+        if (Name == "elsewhere")
+            return "file:///dev/zero";
+        return std::nullopt;
+    });
+    std::vector<std::string> Gains; // as each stream begins
+    AfterChange = [&](int, int NewState) {
+        if (NewState == TMediaPlayer::psPlaying)
+            Gains.push_back(Player->MpvProperty("replaygain") + " " +
+                            Player->MpvProperty("replaygain-preamp"));
+        if (NewState == TMediaPlayer::psStopped && Changes.size() == 2)
+            Player->SetFileName("two");
+    };
+    Player->SetLoudness({"track", "-2.5"});
+    Player->SetFileName("one");
+    Player->SetNextFileName("two");
+    ASSERT_TRUE(WaitForChanges(4));
+    EXPECT_EQ(Changes, TChanges({{0, 2}, {2, 0}, {0, 2}, {2, 0}}));
+    EXPECT_EQ(Player->LoadCount(), 1u); // the second came from mpv's own playlist
+    EXPECT_EQ(Player->MpvProperty("prefetch-playlist"), "yes");
+    EXPECT_EQ(Gains, std::vector<std::string>(2, "track -2.500000"));
+    EXPECT_TRUE(Failures.empty());
+
+    AfterChange = nullptr;
+    Changes.clear();
+    for (const char* Refused : {"secure", "elsewhere"}) {
+        Player->SetFileName(Refused);
+        ASSERT_TRUE(WaitFor([&] { return !Failures.empty(); })) << Refused;
+        EXPECT_EQ(Failures.back(), Refused);
+        Failures.clear();
+    }
+    EXPECT_TRUE(Changes.empty());
+    EXPECT_TRUE(Secure.Requests().empty());
+}

@@ -1,4 +1,5 @@
 #include "platform/system/Registry.h"
+#include "platform/system/ConfigFile.h"
 
 #include "TestSupport.h"
 #include "platform/base/Exceptions.h"
@@ -411,3 +412,19 @@ TEST_F(SettingsFileTest, DefaultsToEtcXdg) {
 }
 
 } // namespace
+
+TEST(ConfigFiles, ReadableByOthersIsTheWorldsReadBitAlone) {
+    TTempDir Dir;
+    const std::string File = Dir.WriteFile("tunla.reg", "x");
+    const std::pair<QFile::Permissions, std::optional<unsigned>> Cases[] = {
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther, 0604u},
+        {QFile::ReadOwner | QFile::WriteOwner, std::nullopt},
+        // A group that runs Tunla may read it: that is how a machine's file is kept.
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup, std::nullopt},
+    };
+    for (const auto& [Permissions, Expected] : Cases) {
+        QFile::setPermissions(QString::fromStdString(File), Permissions);
+        EXPECT_EQ(ReadableByOthers(File), Expected);
+    }
+    EXPECT_EQ(ReadableByOthers(Dir.At("missing")), std::nullopt);
+}
