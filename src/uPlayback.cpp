@@ -27,6 +27,9 @@ constexpr double PreviousWithinSeconds = 3;
 // While a song plays on, its position is written at most this often: a TV box's flash card
 // should not be written every second.
 constexpr std::int64_t PositionWriteMs = 5000;
+// How far a position may stray from the time gone by and still count as played on: the player's
+// estimate is set anew from whole seconds.
+constexpr double PlayedOnSlackSeconds = 2;
 // A song counts as played once half of it has been heard, or this much.
 constexpr double PlayedAfterSeconds = 240;
 // A state file is a few paths long; anything much larger is not one.
@@ -858,11 +861,20 @@ void TPlayback::WriteState(bool Soon) {
         [](const TVideoPosition& A, const TVideoPosition& B) { return A.FileName == B.FileName; });
     const bool Moving = !State.SongFile.empty() || VideoPlaying();
     const std::int64_t Now = NowMs();
-    if (Soon && SameSong && SameVideos && Moving && Now - FWrittenAt < PositionWriteMs)
+    // A position that jumped was a seek, whether or not its report came.
+    const double Elapsed = static_cast<double>(Now - FWrittenAt) / 1000;
+    const auto PlayedOn = [Elapsed](double From, double To) {
+        return To >= From - PlayedOnSlackSeconds && To <= From + Elapsed + PlayedOnSlackSeconds;
+    };
+    bool PlayedOnly =
+        SameSong && SameVideos && Moving && PlayedOn(FWritten.Position, State.Position);
+    for (std::size_t I = 0; PlayedOnly && I < State.Videos.size(); ++I)
+        PlayedOnly = PlayedOn(FWritten.Videos[I].Position, State.Videos[I].Position);
+    if (Soon && PlayedOnly && Now - FWrittenAt < PositionWriteMs)
         return;
-    // A position that moved as it plays is all a power cut can cost: it is not waited on to
+    // A position that went on as it played is all a power cut can cost: it is not waited on to
     // reach the disk, and the state file beside it keeps what was last chosen.
-    FWrittenSynced = !(Soon && Moving && FStamp != 0 && MovedOnly(FWritten, State));
+    FWrittenSynced = !(Soon && PlayedOnly && FStamp != 0 && MovedOnly(FWritten, State));
     FWritten = State;
     FWrittenAt = Now;
     if (!FWrittenSynced) {

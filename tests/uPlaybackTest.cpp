@@ -318,6 +318,25 @@ TEST_F(PlaybackTest, APositionThatMovesGoesBesideTheStateFileAndIsTakenFromThere
     EXPECT_EQ(Playback().PendingResume()->Position, Moved->Position);
 }
 
+// A position that jumps was a seek: it goes to the state file at once, even when the player's
+// report of the seek never comes.
+TEST_F(PlaybackTest, APositionThatJumpsGoesToTheStateFileEvenUnreported) {
+    OpenAlbum(1);
+    const auto Kept = [this] {
+        std::uint64_t Stamp = 0;
+        const std::string Text = ReadStateFile(StateFile(), 1 << 16).value_or("");
+        const TResumeState State = Text.empty() ? TResumeState() : ParseResumeState(Text, &Stamp);
+        return std::pair(State, Stamp);
+    };
+    ASSERT_TRUE(WaitFor([&] { return Kept().first.Duration > 0; }));
+    const std::uint64_t Before = Kept().second;
+    QObject::disconnect(Player(), &TMediaPlayer::Seeked, nullptr, nullptr);
+    Player()->SeekTo(20);
+    ASSERT_TRUE(WaitFor([&] { return Kept().first.Position >= 19; }, 3000))
+        << Kept().first.Position;
+    EXPECT_NE(Kept().second, Before);
+}
+
 TEST_F(PlaybackTest, StopAndAnotherAlbumReplaceWhatWaits) {
     OpenAlbum(2);
     FScreens.reset();
