@@ -770,6 +770,7 @@ void TPlayback::LoadState(const std::string& Path) {
         try {
             Positions = ReadStateFile(PositionsPathOf(Path), MaxStateBytes);
         } catch (const std::exception&) {
+            // Passed over as a torn one is.
         }
         if (Positions)
             if (std::optional<TResumeState> Moved = MovedOnResumeState(*Positions, State, Stamp))

@@ -60,7 +60,8 @@ public:
     /// state file as it was.
     void Write(std::string Contents);
     /// Contents for the positions file, which go on from the state file's contents handed over
-    /// last: written with OverwriteFile once those are on disk, never when writing them failed.
+    /// last (before any, from the file as it is): written with OverwriteFile once those are on
+    /// disk, never when writing them failed.
     void WritePositions(std::string Contents);
     /// Waits until everything handed over has been written (or has failed).
     void Flush();
