@@ -256,8 +256,8 @@ struct TStateWriter::TShared {
     bool Stopping = false;
     bool Ended = false;
     bool Warned = false;
-    bool Written =
-        true; // the state file's last contents (or, before any, the file found) are on disk
+    // The state file's last contents (or, before any, the file found) are on disk.
+    bool Written = true;
 };
 
 TStateWriter::TStateWriter(std::string Path, std::string PositionsPath)
