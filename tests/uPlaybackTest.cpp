@@ -332,8 +332,7 @@ TEST_F(PlaybackTest, APositionThatJumpsGoesToTheStateFileEvenUnreported) {
     const std::uint64_t Before = Kept().second;
     QObject::disconnect(Player(), &TMediaPlayer::Seeked, nullptr, nullptr);
     Player()->SeekTo(20);
-    ASSERT_TRUE(WaitFor([&] { return Kept().first.Position >= 19; }, 3000))
-        << Kept().first.Position;
+    ASSERT_TRUE(WaitFor([&] { return Kept().first.Position >= 19; })) << Kept().first.Position;
     EXPECT_NE(Kept().second, Before);
 }
 
