@@ -85,6 +85,7 @@ protected:
 
 private:
     void HideWindow();
+    void PrepareFirstFrame();
     void FocusActiveControl();
     static void Activate(TForm* Form);
 
