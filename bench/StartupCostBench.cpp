@@ -117,6 +117,20 @@ void StartupFillBench() {
     TXServer X2160("3840x2160");
     for (TChildEnv& E : Env)
         E.back().second = X2160.Display();
+    std::vector<double> Ms2160[2];
+    for (int Rep = 0; Rep < 21; ++Rep)
+        for (int K = 0; K < 2; ++K) {
+            const int Which = (K + Rep) % 2;
+            const TFirstPaint Run = RunToFirstPaint(BuiltProgram("tunla"), Env[Which], 10000);
+            if (Rep > 0)
+                Ms2160[Which].push_back(Run.Ms);
+        }
+    std::fprintf(stderr,
+                 "start-up to first paint (Xvfb 3840 x 2160): FillScreen %.2f ms; 800 x 600 "
+                 "%.2f ms\n",
+                 Median(Ms2160[1]), Median(Ms2160[0]));
+    PrintFigure("startup-cost-fill-2160p-vs-800x600", Median(Ms2160[1]) / Median(Ms2160[0]));
+
     std::vector<double> Peak[2];
     for (int Rep = 0; Rep < 4; ++Rep)
         for (int K = 0; K < 2; ++K) {
@@ -125,4 +139,5 @@ void StartupFillBench() {
         }
     PrintFigure("fill-2160p-walk-peak-memory-mib", Median(Peak[1]) / 1024);
     PrintFigure("fill-off-2160p-walk-peak-memory-mib", Median(Peak[0]) / 1024);
+    PrintFigure("fill-2160p-walk-peak-vs-800x600", Median(Peak[1]) / Median(Peak[0]));
 }
