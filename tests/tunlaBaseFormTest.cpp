@@ -390,6 +390,30 @@ protected:
         Share.reset();
     }
 
+    // The screens started again on Kept, the folder of their state, after Alpha's album Two
+    // played its song Tune: the library is unread, and Tune waits to be resumed.
+    void RestartWithTuneToResume(const TTempDir& Kept) {
+        MakeSong(Music.At("Alpha/Two/Song.mp3"), 1);
+        MakeSong(Music.At("Alpha/Two/Tune.mp3"), 30);
+        const auto Start = [&] {
+            Screens.reset();
+            Screens =
+                std::make_unique<TScreens>(SettingsFor(Share->Path()), "ao=null\n", Kept.Path());
+        };
+        Start();
+        for (const int Key : {Qt::Key_Return, Qt::Key_Return, Qt::Key_Right, Qt::Key_Return})
+            Press(Key);
+        ASSERT_TRUE(WaitActive(frmPlayAlbum));
+        Press(Qt::Key_Down);
+        Press(Qt::Key_Return);
+        ASSERT_TRUE(
+            WaitFor([&] { return frmTunlaMainForm->GetPlayer()->FileName() == TunePath(); }));
+        Start();
+        ASSERT_TRUE(frmTunlaMainForm->GetPlayback()->PendingResume());
+        ASSERT_FALSE(frmTunlaMainForm->FLibrary->IsScanned());
+    }
+    std::string TunePath() const { return Share->Path() + "/Alpha/Two/Tune.mp3"; }
+
     static QStringList ArtistLines() { return frmArtistList->GetList()->Lines(); }
     static QString Note(TfrmBase* Screen) {
         return Screen->GetReadNote()->isVisible() ? Screen->GetReadNote()->text() : QString();
@@ -495,24 +519,9 @@ TEST_F(WaitingScreenTest, AnAlbumWhoseListingNeverCameStartsNoSongAndKeysWaitFor
 }
 
 TEST_F(WaitingScreenTest, APlayKeyResumeListsTheFoldersAboveItsAlbumAwayFromTheScreens) {
-    MakeSong(Music.At("Alpha/Two/Song.mp3"), 1);
-    MakeSong(Music.At("Alpha/Two/Tune.mp3"), 30);
     const TTempDir State;
-    const auto Start = [&] {
-        Screens.reset();
-        Screens = std::make_unique<TScreens>(SettingsFor(Share->Path()), "ao=null\n", State.Path());
-    };
-    Start();
-    for (const int Key : {Qt::Key_Return, Qt::Key_Return, Qt::Key_Right, Qt::Key_Return})
-        Press(Key);
-    ASSERT_TRUE(WaitActive(frmPlayAlbum));
-    Press(Qt::Key_Down);
-    Press(Qt::Key_Return);
-    const std::string Tune = Share->Path() + "/Alpha/Two/Tune.mp3";
-    ASSERT_TRUE(WaitFor([&] { return frmTunlaMainForm->GetPlayer()->FileName() == Tune; }));
-    Start();
-    ASSERT_TRUE(frmTunlaMainForm->GetPlayback()->PendingResume());
-    ASSERT_FALSE(frmTunlaMainForm->FLibrary->IsScanned());
+    ASSERT_NO_FATAL_FAILURE(RestartWithTuneToResume(State));
+    const std::string Tune = TunePath();
 
     Share->Control("hang");
     PressKey(Qt::Key_MediaPlay);
@@ -525,6 +534,34 @@ TEST_F(WaitingScreenTest, APlayKeyResumeListsTheFoldersAboveItsAlbumAwayFromTheS
     ASSERT_TRUE(WaitFor([&] { return frmTunlaMainForm->GetPlayer()->FileName() == Tune; }, 10000));
     EXPECT_EQ(frmPlayAlbum->GetSongList()->Lines(), QStringList({"Song", "Tune"}));
     EXPECT_EQ(frmPlayAlbum->GetSongList()->ItemIndex(), 1);
+    EXPECT_TRUE(Errors.Texts.empty());
+}
+
+// The play key while the grid waits for an artist never listed, whose album the resume plays:
+// both would read that artist, and the one that came second would destroy the albums the other
+// screen holds. The album screen shown over the grid leaves the grid's listing unanswered.
+TEST_F(WaitingScreenTest, APlayKeyResumeOverAWaitingGridLeavesTheGridWithoutItsListing) {
+    const TTempDir State;
+    ASSERT_NO_FATAL_FAILURE(RestartWithTuneToResume(State));
+    const std::string Tune = TunePath();
+
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmArtistList));
+    Share->Control("hang");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(WaitActive(frmAlbumList));
+    ASSERT_TRUE(frmAlbumList->Waiting());
+    PressKey(Qt::Key_MediaPlay);
+    ASSERT_TRUE(WaitActive(frmPlayAlbum));
+    EXPECT_FALSE(frmAlbumList->Waiting());
+    Share->Control("0");
+    ASSERT_TRUE(WaitFor([&] { return frmTunlaMainForm->GetPlayer()->FileName() == Tune; }, 10000));
+    ASSERT_TRUE(WaitFor([] { return Background::Running() == 0; }, 10000));
+    QCoreApplication::processEvents();
+    TArtistItem* Alpha = frmTunlaMainForm->FLibrary->GetItem(0);
+    EXPECT_EQ(frmPlayAlbum->FAlbum, Alpha->GetItem(1));
+    EXPECT_EQ(frmPlayAlbum->GetSongList()->Lines(), QStringList({"Song", "Tune"}));
+    EXPECT_EQ(frmAlbumList->CoverCount(), 0);
     EXPECT_TRUE(Errors.Texts.empty());
 }
 
