@@ -33,6 +33,8 @@ TfrmTunlaMainForm::TfrmTunlaMainForm(QWidget* Parent)
     : TfrmBase(Parent), FPlayback(std::make_unique<TPlayback>()),
       OnTrackFinished(FPlayback->OnTrackFinished) {
     Ui::frmTunlaMainForm::setupUi(this);
+    // Decoded on the side while the other screens are made, so that the first frame need not.
+    BackImage->DecodeAhead();
     // The captions' look is set here, not by a style sheet: parsing one and the style it brings
     // would keep the first frame waiting. They size themselves to their text, and stay centred
     // where the layout puts them.

@@ -2,7 +2,6 @@
 
 #include "platform/system/Display.h"
 #include "platform/toolkit/Form.h"
-#include "platform/toolkit/Image.h"
 #include "platform/toolkit/Keys.h"
 #include "platform/toolkit/ScreenFill.h"
 
@@ -121,13 +120,8 @@ QString TApplication::TitleFromExecutable(const QString& Path) {
 
 void TApplication::AdoptForm(std::unique_ptr<TForm> Form) {
     TForm* Created = FForms.Add(std::move(Form));
-    if (!FMainForm) {
+    if (!FMainForm)
         FMainForm = Created;
-        // The first frame waits for the main screen's background: it is decoded beside the
-        // making of the rest (at 4K some 35 ms).
-        for (TImage* Image : Created->findChildren<TImage*>())
-            Image->DecodeAhead();
-    }
     Created->DoCreate();
 }
 

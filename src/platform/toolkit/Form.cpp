@@ -7,6 +7,7 @@
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
@@ -92,6 +93,8 @@ void TForm::Show() {
         if (Main->windowHandle())
             windowHandle()->setTransientParent(Main->windowHandle());
     }
+    if (Main == this && !windowHandle())
+        PrepareFirstFrame();
     if (!Stack.empty() && Stack.back() != this) {
         Stack.back()->Covered();
         Stack.back()->LetBufferGoUnder(this);
@@ -100,6 +103,18 @@ void TForm::Show() {
     Stack.push_back(this);
     show();
     Activate(this);
+}
+
+void TForm::PrepareFirstFrame() {
+    // The window's first frame is drawn into a new image shared with the X server, whose pages
+    // are faulted in as it is first filled. Filled here, before the window is mapped and takes
+    // the focus, a key typed at that focus waits for less.
+    create();
+    if (QBackingStore* Store = backingStore()) {
+        Store->resize(size());
+        if (auto* Image = dynamic_cast<QImage*>(Store->paintDevice()))
+            Image->fill(Qt::black);
+    }
 }
 
 void TForm::Activate(TForm* Form) {

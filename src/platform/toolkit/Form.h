@@ -95,6 +95,7 @@ protected:
 private:
     void HideWindow();
     void LetBufferGoUnder(const TForm* Above);
+    void PrepareFirstFrame();
     void FocusActiveControl();
     static void Activate(TForm* Form);
 
