@@ -93,7 +93,9 @@ void TForm::Show() {
         if (Main->windowHandle())
             windowHandle()->setTransientParent(Main->windowHandle());
     }
-    if (Main == this && !windowHandle())
+    // Scaled, the toolkit hands out no image before the first paint, so that only makes the
+    // window and its buffer earlier, which at 4K cost the first frame some 4 ms.
+    if (Main == this && !windowHandle() && !FillScreenActive())
         PrepareFirstFrame();
     if (!Stack.empty() && Stack.back() != this) {
         Stack.back()->Covered();
