@@ -80,7 +80,9 @@ long PeakAfterWalk(TXServer& X, const TChildEnv& Env) {
         if (Tunla.WaitForLine({"qt.widgets.painting: Flushing QRegion", Name}, GiveUp) < 0)
             throw std::runtime_error(std::string(Screens[I]) + " was never painted");
     }
-    if (!Tunla.Drain(NowMs() + 500))
+    // Long enough for the player's libraries, loaded once keys pause, to be in with either
+    // display: the peak then never depends on whether that load had begun.
+    if (!Tunla.Drain(NowMs() + 1500))
         throw std::runtime_error("the program ended after its walk");
     return Tunla.PeakRssKb();
 }
