@@ -80,7 +80,9 @@ long PeakAfterWalk(TXServer& X, const TChildEnv& Env) {
         if (Tunla.WaitForLine({"qt.widgets.painting: Flushing QRegion", Name}, GiveUp) < 0)
             throw std::runtime_error(std::string(Screens[I]) + " was never painted");
     }
-    if (!Tunla.Drain(NowMs() + 500))
+    // Long enough for the player's libraries, loaded once keys pause, to be in with either
+    // display: the peak then never depends on whether that load had begun.
+    if (!Tunla.Drain(NowMs() + 1500))
         throw std::runtime_error("the program ended after its walk");
     return Tunla.PeakRssKb();
 }
@@ -117,6 +119,20 @@ void StartupFillBench() {
     TXServer X2160("3840x2160");
     for (TChildEnv& E : Env)
         E.back().second = X2160.Display();
+    std::vector<double> Ms2160[2];
+    for (int Rep = 0; Rep < 21; ++Rep)
+        for (int K = 0; K < 2; ++K) {
+            const int Which = (K + Rep) % 2;
+            const TFirstPaint Run = RunToFirstPaint(BuiltProgram("tunla"), Env[Which], 10000);
+            if (Rep > 0)
+                Ms2160[Which].push_back(Run.Ms);
+        }
+    std::fprintf(stderr,
+                 "start-up to first paint (Xvfb 3840 x 2160): FillScreen %.2f ms; 800 x 600 "
+                 "%.2f ms\n",
+                 Median(Ms2160[1]), Median(Ms2160[0]));
+    PrintFigure("startup-cost-fill-2160p-vs-800x600", Median(Ms2160[1]) / Median(Ms2160[0]));
+
     std::vector<double> Peak[2];
     for (int Rep = 0; Rep < 4; ++Rep)
         for (int K = 0; K < 2; ++K) {
@@ -125,4 +141,5 @@ void StartupFillBench() {
         }
     PrintFigure("fill-2160p-walk-peak-memory-mib", Median(Peak[1]) / 1024);
     PrintFigure("fill-off-2160p-walk-peak-memory-mib", Median(Peak[0]) / 1024);
+    PrintFigure("fill-2160p-walk-peak-vs-800x600", Median(Peak[1]) / Median(Peak[0]));
 }

@@ -17,6 +17,7 @@
 namespace {
 
 std::vector<TForm*> Stack;
+qsizetype KeptBuffer = TForm::KeptBufferBytes;
 
 void RemoveFromStack(TForm* Form) {
     std::erase(Stack, Form);
@@ -92,10 +93,14 @@ void TForm::Show() {
         if (Main->windowHandle())
             windowHandle()->setTransientParent(Main->windowHandle());
     }
-    if (Main == this && !windowHandle())
+    // Scaled, the toolkit hands out no image before the first paint, so that only makes the
+    // window and its buffer earlier, which at 4K cost the first frame some 4 ms.
+    if (Main == this && !windowHandle() && !FillScreenActive())
         PrepareFirstFrame();
-    if (!Stack.empty() && Stack.back() != this)
+    if (!Stack.empty() && Stack.back() != this) {
         Stack.back()->Covered();
+        Stack.back()->LetBufferGoUnder(this);
+    }
     RemoveFromStack(this);
     Stack.push_back(this);
     show();
@@ -115,7 +120,10 @@ void TForm::PrepareFirstFrame() {
 }
 
 void TForm::Activate(TForm* Form) {
-    // A background let go while the screen lay beneath another is drawn again now.
+    // A background let go while the screen lay beneath another is drawn again now; a window
+    // buffer let go is made again, and the whole screen drawn into it.
+    if (std::exchange(Form->FBufferLet, false))
+        Form->setUpdatesEnabled(true);
     for (TImage* Image : Form->findChildren<TImage*>())
         if (Image->Evicted())
             Image->update();
@@ -123,6 +131,32 @@ void TForm::Activate(TForm* Form) {
     Form->activateWindow();
     Form->FocusActiveControl();
     Form->CameOnTop();
+}
+
+void TForm::SetKeptBufferBytes(qsizetype Bytes) {
+    KeptBuffer = Bytes;
+}
+
+qsizetype TForm::BufferBytes() const {
+    const QBackingStore* Store = backingStore();
+    if (!Store)
+        return 0;
+    const qreal Ratio = devicePixelRatioF();
+    const QSize Size = Store->size();
+    return qsizetype(qRound(Size.width() * Ratio)) * qRound(Size.height() * Ratio) * 4;
+}
+
+void TForm::LetBufferGoUnder(const TForm* Above) {
+    QBackingStore* Store = backingStore();
+    if (!Store || FBufferLet || !Above->geometry().contains(geometry()) ||
+        BufferBytes() <= KeptBuffer)
+        return;
+    // The toolkit makes the buffer again at the window's size, and repaints all of it, at the
+    // first update after this: none comes while the screen is covered (the focus it loses would
+    // be one), the screen is painted once it is on top again.
+    Store->resize(QSize(1, 1));
+    setUpdatesEnabled(false);
+    FBufferLet = true;
 }
 
 bool TForm::IsCovered() const {
@@ -165,6 +199,9 @@ void TForm::HideWindow() {
     DropKeptKeys();
     RemoveFromStack(this);
     hide();
+    // Hidden, a screen is drawn anew when next shown: a large buffer need not wait for that.
+    if (QBackingStore* Store = backingStore(); Store && BufferBytes() > KeptBuffer)
+        Store->resize(QSize(1, 1));
     if (OnHide && Application)
         Application->Guard([this] { OnHide(this); });
 }

@@ -40,6 +40,15 @@ public:
     /// The screens showing, lowest first.
     static const std::vector<TForm*>& ShowingStack();
 
+    /// A screen wholly under another keeps its window buffer up to this size, so that it shows
+    /// again at once; a larger one (a 4K television filled: some 25 MB) goes while it is
+    /// covered, and the screen is drawn anew when it is on top again.
+    static constexpr qsizetype KeptBufferBytes = qsizetype(16) << 20;
+    /// Another limit, for tests; KeptBufferBytes restores it.
+    static void SetKeptBufferBytes(qsizetype Bytes);
+    /// The memory of the screen's window buffer now, 0 when it has none.
+    qsizetype BufferBytes() const;
+
     // Components register with their owner in creation order; arrow-key navigation walks them.
     void InsertComponent(QObject* Component);
     void RemoveComponent(QObject* Component);
@@ -85,6 +94,7 @@ protected:
 
 private:
     void HideWindow();
+    void LetBufferGoUnder(const TForm* Above);
     void PrepareFirstFrame();
     void FocusActiveControl();
     static void Activate(TForm* Form);
@@ -93,6 +103,7 @@ private:
     bool FCoversDisplay = false;
     bool FKeyRepeated = false;
     bool FKeepingKeys = false;
+    bool FBufferLet = false;
     std::vector<std::unique_ptr<QKeyEvent>> FKeptKeys;
     std::vector<QObject*> FComponents;
     QPointer<QWidget> FActiveControl;

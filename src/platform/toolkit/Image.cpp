@@ -181,6 +181,7 @@ void TImage::Decode() {
     if (!DecodePending())
         return;
     const bool Ahead = FAhead.joinable();
+    MakeRoom(PendingBytes());
     QImage Picture = TakeAhead();
     const TFit DecodeFit = PendingFit();
     if (!Ahead || FAheadTarget != PendingTarget() || FAheadFit != DecodeFit)
@@ -213,16 +214,31 @@ void TImage::Decoded() {
     FEvicted = false;
     std::erase(DecodedBackgrounds, this);
     DecodedBackgrounds.push_back(this);
-    // At 4K one background is some 25 MB: the screens beneath keep only their bytes.
+    MakeRoom(0);
+}
+
+void TImage::MakeRoom(qsizetype Incoming) {
+    // At 4K one background is some 25 MB: the screens beneath keep only their bytes. Room is
+    // made before a decode too, so that the old and the new never weigh together.
     qsizetype Total = DecodedBackgroundBytes();
-    while (Total > BackgroundLimit && DecodedBackgrounds.front() != this) {
-        TImage* Oldest = DecodedBackgrounds.front();
-        DecodedBackgrounds.erase(DecodedBackgrounds.begin());
+    for (auto It = DecodedBackgrounds.begin();
+         Total + Incoming > BackgroundLimit && It != DecodedBackgrounds.end();) {
+        TImage* Oldest = *It;
+        if (Oldest == this) {
+            ++It;
+            continue;
+        }
+        It = DecodedBackgrounds.erase(It);
         Total -= Oldest->FBitmap.sizeInBytes();
         Oldest->FBitmap = QImage();
         Oldest->ReadResource();
         Oldest->FEvicted = true;
     }
+}
+
+qsizetype TImage::PendingBytes() const {
+    const QSize Target = PendingTarget();
+    return qsizetype(Target.width()) * Target.height() * 4;
 }
 
 void TImage::Forget() {
@@ -232,6 +248,10 @@ void TImage::Forget() {
 
 void TImage::DecodeAhead() {
     if (!DecodePending() || FAhead.joinable())
+        return;
+    // Ahead only while it fits beside the backgrounds decoded: at 4K the next screen's is
+    // decoded when it is first drawn instead, rather than hold two screens' at once.
+    if (DecodedBackgroundBytes() + PendingBytes() > BackgroundLimit)
         return;
     FAheadTarget = PendingTarget();
     FAheadFit = PendingFit();
@@ -335,6 +355,18 @@ void TImage::paintEvent(QPaintEvent*) {
     if (FBitmap.isNull())
         return;
     QPainter Painter(this);
+    const QRect Drawn = DrawnRect();
+    const qreal Ratio = devicePixelRatioF();
+    if (FBitmap.depth() == 32 &&
+        FBitmap.size() == QSize(qRound(Drawn.width() * Ratio), qRound(Drawn.height() * Ratio))) {
+        // Pixel for pixel: copied as they are, where a smooth scale by exactly 1 would still
+        // filter every pixel (at 4K some 20 ms of a start-up).
+        const QImage Pixels(FBitmap.constBits(), FBitmap.width(), FBitmap.height(),
+                            FBitmap.bytesPerLine(), FBitmap.format());
+        Painter.setWorldTransform(QTransform::fromScale(1 / Ratio, 1 / Ratio));
+        Painter.drawImage(QPointF(Drawn.topLeft()) * Ratio, Pixels);
+        return;
+    }
     Painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    Painter.drawImage(QRectF(DrawnRect()), FBitmap);
+    Painter.drawImage(QRectF(Drawn), FBitmap);
 }

@@ -71,7 +71,8 @@ public:
     void Decode();
     /// Starts decoding a waiting background on a thread of its own, at the control's size now,
     /// so that its first drawing need not; Decode then takes that result, waiting for it if it
-    /// is not ready, or decodes again if the size has changed since.
+    /// is not ready, or decodes again if the size has changed since. Nothing starts when the
+    /// result would not fit beside the backgrounds decoded (BackgroundMemory).
     void DecodeAhead();
     /// Whether a background decoded before went back to its file's bytes to keep the memory of
     /// decoded backgrounds bounded; it is decoded again when next drawn on the screen on top.
@@ -108,6 +109,11 @@ private:
     TFit PendingFit() const;
     void ReadResource();
     void Decoded();
+    /// Lets the backgrounds drawn longest ago (never this one) go back to their bytes until
+    /// Incoming more bytes fit within the limit.
+    void MakeRoom(qsizetype Incoming);
+    /// The memory a waiting background takes once decoded.
+    qsizetype PendingBytes() const;
     void Forget();
 
     bool FStretch = false;

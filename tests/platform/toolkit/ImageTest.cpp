@@ -5,6 +5,7 @@
 #include "platform/toolkit/Form.h"
 #include "platform/toolkit/Image.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -372,4 +373,64 @@ TEST(ImageScreens, BackgroundLetGoBeneathAnotherScreenWaitsUntilItIsOnTop) {
     EXPECT_FALSE(LowerBack->Bitmap().isNull());
     Lower.Hide();
     TImage::SetBackgroundMemory(TImage::BackgroundMemory);
+}
+
+// A background decoded ahead counts with those decoded: where it would not fit beside them it
+// waits for its first drawing, and a decode makes its room before it starts.
+TEST_F(ImageTest, BackgroundDecodedAheadOnlyWhereItFits) {
+    const QSize Pixels = (QSizeF(800, 600) * Image->devicePixelRatioF()).toSize();
+    const qsizetype One = qsizetype(Pixels.width()) * Pixels.height() * 4;
+    TImage Shown(&Parent), Next(&Parent);
+    for (TImage* Back : {&Shown, &Next})
+        Back->setGeometry(0, 0, 800, 600);
+    Shown.LoadFromResource(":/backgrounds/main.jpg");
+    Shown.Decode();
+    for (const qsizetype Limit : {2 * One, One + One / 2}) {
+        SCOPED_TRACE(Limit);
+        TImage::SetBackgroundMemory(Limit);
+        Next.LoadFromResource(":/backgrounds/artists.jpg");
+        const long long Before = PictureDecodeCount();
+        Next.DecodeAhead();
+        const bool Fits = Limit >= 2 * One;
+        EXPECT_EQ(WaitFor([&] { return PictureDecodeCount() > Before; }, Fits ? 5000 : 200), Fits);
+        Next.Decode();
+        EXPECT_EQ(PictureDecodeCount(), Before + 1);
+        EXPECT_FALSE(Next.Bitmap().isNull());
+        EXPECT_EQ(Shown.Evicted(), !Fits);
+        EXPECT_LE(TImage::DecodedBackgroundBytes(), Limit);
+    }
+    TImage::SetBackgroundMemory(TImage::BackgroundMemory);
+}
+
+// A screen wholly under another lets a window buffer above the limit go, takes no repaint while
+// covered, and is drawn whole into a new one once it is on top again; hidden, it lets it go too.
+// Below the limit (800 x 600 screens unscaled) it keeps its buffer.
+TEST(FormBuffer, LargeBufferGoesWhileTheScreenIsCoveredAndComesBackOnTop) {
+    for (const bool Small : {true, false}) {
+        SCOPED_TRACE(Small);
+        TForm::SetKeptBufferBytes(Small ? 0 : TForm::KeptBufferBytes);
+        TForm Lower, Upper;
+        QPalette Red = Lower.palette();
+        Red.setColor(QPalette::Window, Qt::red);
+        Lower.setPalette(Red);
+        Lower.setAutoFillBackground(true);
+        const QSize Pixels = (QSizeF(800, 600) * Lower.devicePixelRatioF()).toSize();
+        const qsizetype Whole = qsizetype(Pixels.width()) * Pixels.height() * 4;
+        const bool Goes = Small || Whole > TForm::KeptBufferBytes;
+        Lower.Show();
+        ASSERT_TRUE(WaitFor([&] { return Lower.BufferBytes() == Whole; }));
+        Upper.Show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Lower.BufferBytes() < Whole, Goes);
+        Lower.update();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Lower.BufferBytes() < Whole, Goes);
+
+        Upper.Hide();
+        EXPECT_TRUE(WaitFor([&] { return Lower.BufferBytes() == Whole; }));
+        EXPECT_EQ(Lower.grab().toImage().pixelColor(400, 300), QColor(Qt::red));
+        EXPECT_EQ(Upper.BufferBytes() < Whole, Goes);
+        Lower.Hide();
+    }
+    TForm::SetKeptBufferBytes(TForm::KeptBufferBytes);
 }
