@@ -203,25 +203,28 @@ void PlayingBench() {
                  AfterMs / 1000, Rounds);
     PrintFigure("playing-anon-memory-vs-bare-mpv", Median(Growth[0]) / Median(Growth[1]));
     PrintFigure("memory-after-playback-mib", Median(After) / 1024);
-    // Each round's own ratio, against the bare player of that round.
-    const auto Ratios = [&](int Which) {
+    // Each round's own ratio, against the bare player (or Against) of that round.
+    const auto Ratios = [&](int Which, int Against = 1) {
         std::vector<double> Each;
         std::string Text;
         for (int Round = 0; Round < Rounds; ++Round) {
-            Each.push_back(Cpu[Which][Round] / Cpu[1][Round]);
+            Each.push_back(Cpu[Which][Round] / Cpu[Against][Round]);
             Text += (Round ? ", " : "") + std::to_string(Each.back()).substr(0, 4);
         }
         return std::pair(Median(Each), Text);
     };
     const auto [Program, ProgramRounds] = Ratios(0);
     const auto [Floor, FloorRounds] = Ratios(2);
+    const auto [OverFloor, OverFloorRounds] = Ratios(0, 2);
     // What the time on a screen costs at the least, in any player: the bound under the program.
     std::fprintf(stderr,
                  "playing: the floor player %.3f s + %.3f s; round by round, the program %s, "
-                 "the floor player %s\n",
+                 "the floor player %s (against the bare player), the program %s (against the "
+                 "floor player)\n",
                  Median(AlbumCpu[2]), Median(GridCpu[2]), ProgramRounds.c_str(),
-                 FloorRounds.c_str());
+                 FloorRounds.c_str(), OverFloorRounds.c_str());
     PrintFigure("cpu-while-playing-vs-bare-mpv", Program);
     PrintFigure("cpu-while-playing-floor-vs-bare-mpv", Floor);
+    PrintFigure("cpu-while-playing-vs-floor", OverFloor);
     PrintFigure("wakeups-while-playing-vs-bare-mpv", Median(Wakeups[0]) / Median(Wakeups[1]));
 }

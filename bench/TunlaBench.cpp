@@ -5,14 +5,15 @@
 #include "FirstKeyBench.h"
 #include "GridBench.h"
 #include "GridManyBench.h"
-#include "PictureViewBench.h"
 #include "LetterJumpBench.h"
+#include "PictureViewBench.h"
 #include "PlayStartHeardBench.h"
 #include "PlayingBench.h"
 #include "ScreenSaverBench.h"
 #include "ServerBench.h"
 #include "SlowShareBench.h"
 #include "StartupCostBench.h"
+#include "StateWriteBench.h"
 #include "TestSupport.h"
 #include "VideoBench.h"
 
@@ -375,6 +376,7 @@ int Run(int argc, char** argv) {
     GridTenThousandBench(); // binds the artist list to a library of its own for good
     LetterJumpBench();
     PlayingBench();
+    StateWriteBench();
     PictureViewBench();
     VideoBench();
 

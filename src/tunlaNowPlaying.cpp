@@ -58,15 +58,19 @@ const QString ContinueHint = QStringLiteral("\u25b6 to continue");
 } // namespace
 
 QString FormatPlayTime(int Seconds) {
+    // Built by hand: the strips format the time a few times a second.
     Seconds = std::max(0, Seconds);
     const int Hours = Seconds / 3600, Minutes = Seconds / 60 % 60, Rest = Seconds % 60;
-    const QString Tail = QStringLiteral("%1").arg(Rest, 2, 10, QLatin1Char('0'));
+    const auto TwoDigits = [](QString& Text, int Value) {
+        Text += QLatin1Char(':');
+        Text += QLatin1Char(static_cast<char>('0' + Value / 10));
+        Text += QLatin1Char(static_cast<char>('0' + Value % 10));
+    };
+    QString Text = QString::number(Hours > 0 ? Hours : Minutes);
     if (Hours > 0)
-        return QStringLiteral("%1:%2:%3")
-            .arg(Hours)
-            .arg(Minutes, 2, 10, QLatin1Char('0'))
-            .arg(Tail);
-    return QStringLiteral("%1:%2").arg(Minutes).arg(Tail);
+        TwoDigits(Text, Minutes);
+    TwoDigits(Text, Rest);
+    return Text;
 }
 
 namespace {
@@ -152,8 +156,14 @@ void TSleepMark::SetMark(const QString& Mark) {
 }
 
 QSize TSleepMark::sizeHint() const {
-    const QFontMetrics Metrics = fontMetrics();
-    return {Metrics.height() + 4 + Metrics.horizontalAdvance(FMark), Metrics.height()};
+    // Asked once a second, as the strips place it; laying the mark out costs more than drawing it.
+    if (FHintOf != FMark || FHintFont != font() || !FHint.isValid()) {
+        const QFontMetrics Metrics = fontMetrics();
+        FHint = {Metrics.height() + 4 + Metrics.horizontalAdvance(FMark), Metrics.height()};
+        FHintOf = FMark;
+        FHintFont = font();
+    }
+    return FHint;
 }
 
 void TSleepMark::paintEvent(QPaintEvent*) {
@@ -278,10 +288,22 @@ void TNowPlayingBar::UpdateChanged(const TNowPlaying& Was) {
 int TNowPlayingBar::TimeWidthBound(int Position) const {
     // The characters' own advances, which the font keeps, and a margin for what kerning and
     // antialiasing add: laying the line out every second costs more than drawing it.
+    if (FAdvancesFont != font()) {
+        FAdvancesFont = font();
+        FAdvances.fill(0);
+    }
     const QFontMetrics Metrics = fontMetrics();
     int Width = 6;
-    for (const QChar Char : PlayTimeText(Position, FNow.Duration))
-        Width += Metrics.horizontalAdvance(Char);
+    for (const QChar Char : PlayTimeText(Position, FNow.Duration)) {
+        if (Char.unicode() >= FAdvances.size()) {
+            Width += Metrics.horizontalAdvance(Char);
+            continue;
+        }
+        int& Advance = FAdvances[Char.unicode()];
+        if (Advance == 0)
+            Advance = std::max(1, Metrics.horizontalAdvance(Char));
+        Width += Advance;
+    }
     return Width;
 }
 
@@ -401,7 +423,8 @@ void TNowPlayingBar::paintEvent(QPaintEvent* Event) {
     if (!FNow.Active)
         return; // the sleep mark alone
     const int Side = Area.height() - 16;
-    DrawPlayMarker(Painter, QRect(10, 8, Side, Side), FNow.Paused, Text);
+    if (const QRect Marker(10, 8, Side, Side); Dirty.intersects(Marker))
+        DrawPlayMarker(Painter, Marker, FNow.Paused, Text);
     Painter.setPen(Text);
     const QString Time = TimeText();
     const QRect TextArea = this->TextArea();
@@ -543,7 +566,9 @@ void TNowPlayingPanel::Show(const TNowPlaying& Now, bool Own, bool Covered) {
     FSleepMark->setGeometry(width() - Mark.width(), (StateHeight - Mark.height()) / 2, Mark.width(),
                             Mark.height());
     FNextLine->SetText(Playing() ? FNow.Next : QString());
-    resize(width(), TimeTop + TimeHeight + (FNextLine->isVisibleTo(this) ? NextHeight : 0));
+    if (const int Height = TimeTop + TimeHeight + (FNextLine->isVisibleTo(this) ? NextHeight : 0);
+        Height != height())
+        resize(width(), Height);
     // The time shows once there is a time to show: not while the song opens, nor once stopped.
     const bool Opening = Playing() && !FNow.Sounding && !FNow.Paused && !FNow.Resumable;
     TNowPlaying Time = Playing() && !Opening ? FNow : TNowPlaying();
@@ -585,7 +610,11 @@ QStringList TNowPlayingPanel::TitleLines() const {
     return FLines;
 }
 
-void TNowPlayingPanel::paintEvent(QPaintEvent*) {
+void TNowPlayingPanel::paintEvent(QPaintEvent* Event) {
+    // Painted again under the time once a second: the lines above it are laid out only when
+    // the repaint reaches them.
+    if (!Event->region().intersects(QRect(0, 0, width(), TimeTop)))
+        return;
     QPainter Painter(this);
     Painter.setRenderHint(QPainter::Antialiasing);
     const QColor Text = Qt::white;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 
 /// What plays, as the screens show it.
 struct TNowPlaying {
@@ -69,6 +70,9 @@ protected:
 
 private:
     QString FMark;
+    mutable QString FHintOf; // the mark FHint is the size of, in FHintFont
+    mutable QFont FHintFont;
+    mutable QSize FHint;
 };
 
 /// A strip that shows what plays: the play (or pause) marker, the song's title and its artist,
@@ -138,6 +142,8 @@ private:
     bool FStale = false; // FNow differs from what was last drawn
     mutable QString FSongWidthOf;
     mutable int FSongWidth = 0;
+    mutable QFont FAdvancesFont;                 // the font FAdvances hold
+    mutable std::array<int, 128> FAdvances = {}; // of the time's characters; 0 until asked
 };
 
 /// A note for a few seconds, in lines of its own over a corner of the screen: that a song cannot

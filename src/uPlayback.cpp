@@ -17,6 +17,7 @@
 #include <cmath>
 #include <exception>
 #include <iostream>
+#include <random>
 #include <system_error>
 
 namespace {
@@ -26,10 +27,32 @@ constexpr double PreviousWithinSeconds = 3;
 // While a song plays on, its position is written at most this often: a TV box's flash card
 // should not be written every second.
 constexpr std::int64_t PositionWriteMs = 5000;
+// How far a position may stray from the time gone by and still count as played on: the player's
+// estimate is set anew from whole seconds.
+constexpr double PlayedOnSlackSeconds = 2;
 // A song counts as played once half of it has been heard, or this much.
 constexpr double PlayedAfterSeconds = 240;
 // A state file is a few paths long; anything much larger is not one.
 constexpr std::size_t MaxStateBytes = 64 * 1024;
+
+// The state file's positions file beside it.
+std::string PositionsPathOf(const std::string& StatePath) {
+    return StatePath + ".positions";
+}
+
+// Names each writing of the state file; 0 is none. Random, so that a positions file left by an
+// earlier run (or an earlier state file) is never taken for the sequel of the one on disk.
+std::uint64_t NewStamp() {
+    static std::mt19937_64 Stamps = [] {
+        std::random_device Seed;
+        return std::mt19937_64((std::uint64_t{Seed()} << 32) ^ Seed());
+    }();
+    std::uint64_t Stamp;
+    do
+        Stamp = Stamps();
+    while (Stamp == 0);
+    return Stamp;
+}
 
 std::int64_t NowMs() {
     using namespace std::chrono;
@@ -722,7 +745,7 @@ bool TPlayback::Resumable(const TResumeState& State) const {
 void TPlayback::LoadState(const std::string& Path) {
     if (Path.empty())
         return;
-    FWriter = std::make_unique<TStateWriter>(Path);
+    FWriter = std::make_unique<TStateWriter>(Path, PositionsPathOf(Path));
     std::optional<std::string> Text;
     try {
         Text = ReadStateFile(Path, MaxStateBytes);
@@ -733,11 +756,25 @@ void TPlayback::LoadState(const std::string& Path) {
     if (!Text)
         return;
     TResumeState State;
+    std::uint64_t Stamp = 0;
     try {
-        State = ParseResumeState(*Text);
+        State = ParseResumeState(*Text, &Stamp);
     } catch (const std::exception& Error) {
         std::cerr << "tunla: " << Path << ": " << Error.what() << ", nothing is resumed\n";
         return;
+    }
+    // Where the song had got to since, unless a power cut left that file torn or it belongs to
+    // another writing of the state file: then the state file's own position holds.
+    if (Stamp != 0) {
+        std::optional<std::string> Positions;
+        try {
+            Positions = ReadStateFile(PositionsPathOf(Path), MaxStateBytes);
+        } catch (const std::exception&) {
+            // Passed over as a torn one is.
+        }
+        if (Positions)
+            if (std::optional<TResumeState> Moved = MovedOnResumeState(*Positions, State, Stamp))
+                State = std::move(*Moved);
     }
     // Kept whatever becomes of the music's resume.
     FVideos = State.Videos;
@@ -747,7 +784,7 @@ void TPlayback::LoadState(const std::string& Path) {
         return;
     // Whether the song is still there is asked of the file system on a worker: the music
     // folder may lie on a file server that sleeps, and the start must not wait for it.
-    const auto Offer = [this, State, Path](bool There) {
+    const auto Offer = [this, State, Path, Stamp](bool There) {
         FResumeTicket = 0;
         if (!There) {
             std::cerr << "tunla: " << Path
@@ -759,6 +796,7 @@ void TPlayback::LoadState(const std::string& Path) {
             return;
         FResume = State;
         FWritten = State;
+        FStamp = Stamp;
         // Once every screen has been made: each shows what waits.
         QTimer::singleShot(0, this, [this] {
             if (FScreens)
@@ -811,7 +849,8 @@ void TPlayback::WriteState(bool Soon) {
     if (Soon && FPlayer->HasFile() && !FPlayer->Sounding() && !FPlayer->Paused())
         return;
     const TResumeState State = CurrentState();
-    if (State == FWritten)
+    // What only the positions file holds goes to the state file at the next moment that matters.
+    if (State == FWritten && (Soon || FWrittenSynced))
         return;
     // A song change, a pause, a seek or a stop is written at once, and so is the song's length
     // once known; the position of a song that plays on, at most every few seconds.
@@ -821,13 +860,30 @@ void TPlayback::WriteState(bool Soon) {
     const bool SameVideos = std::equal(
         State.Videos.begin(), State.Videos.end(), FWritten.Videos.begin(), FWritten.Videos.end(),
         [](const TVideoPosition& A, const TVideoPosition& B) { return A.FileName == B.FileName; });
+    const bool Moving = !State.SongFile.empty() || VideoPlaying();
     const std::int64_t Now = NowMs();
-    if (Soon && SameSong && SameVideos && (!State.SongFile.empty() || VideoPlaying()) &&
-        Now - FWrittenAt < PositionWriteMs)
+    // A position that jumped was a seek, whether or not its report came.
+    const double Elapsed = static_cast<double>(Now - FWrittenAt) / 1000;
+    const auto PlayedOn = [Elapsed](double From, double To) {
+        return To >= From - PlayedOnSlackSeconds && To <= From + Elapsed + PlayedOnSlackSeconds;
+    };
+    bool PlayedOnly =
+        SameSong && SameVideos && Moving && PlayedOn(FWritten.Position, State.Position);
+    for (std::size_t I = 0; PlayedOnly && I < State.Videos.size(); ++I)
+        PlayedOnly = PlayedOn(FWritten.Videos[I].Position, State.Videos[I].Position);
+    if (Soon && PlayedOnly && Now - FWrittenAt < PositionWriteMs)
         return;
+    // A position that went on as it played is all a power cut can cost: it is not waited on to
+    // reach the disk, and the state file beside it keeps what was last chosen.
+    FWrittenSynced = !(Soon && PlayedOnly && FStamp != 0 && MovedOnly(FWritten, State));
     FWritten = State;
     FWrittenAt = Now;
-    FWriter->Write(FormatResumeState(State));
+    if (!FWrittenSynced) {
+        FWriter->WritePositions(FormatResumePositions(State, FStamp));
+        return;
+    }
+    FStamp = NewStamp();
+    FWriter->Write(FormatResumeState(State, FStamp));
 }
 
 void TPlayback::SaveState() {

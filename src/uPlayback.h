@@ -222,7 +222,7 @@ private:
     bool Resumable(const TResumeState& State) const;
     TResumeState CurrentState() const;
     /// Hands the state to the writer when it differs from the last written; Soon lets a
-    /// position that moved only as a song plays wait up to 5 s.
+    /// position that moved only as a song plays wait up to 5 s, and then go to the positions file.
     void WriteState(bool Soon = false);
 
     TMediaPlayer* FPlayer = nullptr;
@@ -234,6 +234,8 @@ private:
     std::unique_ptr<TStateWriter> FWriter;
     TResumeState FWritten;                 // the state last handed to the writer
     std::int64_t FWrittenAt = 0;           // when, in ms of the monotonic clock
+    bool FWrittenSynced = true;            // to the state file, not to the positions file
+    std::uint64_t FStamp = 0;              // the state file's writing, as last handed over
     mutable std::optional<TNames> FNames;  // of the song last asked about: asked once a second
     mutable std::string FArtFor, FArtFile; // the cover of the album last asked about
     mutable std::uint64_t FArtTicket = 0;  // its look-up, while it runs

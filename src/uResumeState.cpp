@@ -12,6 +12,10 @@ constexpr std::string_view FormatLine = "tunla-state 1";
 constexpr std::string_view EndLine = "end";
 // Beside the fields: a line of its own for each video, as many as there are.
 constexpr std::string_view VideoKey = "video";
+// Optional: files of earlier builds have none.
+constexpr std::string_view StampKey = "stamp";
+constexpr std::string_view PositionsLine = "tunla-positions 1";
+constexpr std::string_view CheckKey = "check";
 constexpr std::array<std::string_view, 3> RepeatNames = {"none", "album", "one"};
 
 enum TKey { Root, Album, Song, Position, Duration, Paused, Shuffle, Repeat, KeyCount };
@@ -49,6 +53,29 @@ std::string Number(double Value) {
     if (Result.ec != std::errc())
         return "0";
     return std::string(Buffer.data(), Result.ptr);
+}
+
+std::string Hex64(std::uint64_t Value) {
+    std::array<char, 16> Digits;
+    for (int I = 15; I >= 0; --I, Value >>= 4)
+        Digits[static_cast<std::size_t>(I)] = "0123456789abcdef"[Value & 0xf];
+    return std::string(Digits.data(), Digits.size());
+}
+
+std::optional<std::uint64_t> ParseHex64(std::string_view Text) {
+    std::uint64_t Value = 0;
+    if (Text.size() != 16 || Text.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+        return std::nullopt;
+    std::from_chars(Text.data(), Text.data() + Text.size(), Value, 16);
+    return Value;
+}
+
+// FNV-1a: no defence against a forger, only against a write cut short or mixed with an older one.
+std::uint64_t Checksum(std::string_view Bytes) {
+    std::uint64_t Hash = 0xcbf29ce484222325;
+    for (const char C : Bytes)
+        Hash = (Hash ^ static_cast<unsigned char>(C)) * 0x100000001b3;
+    return Hash;
 }
 
 [[noreturn]] void Fail(int Line, const std::string& Why) {
@@ -113,11 +140,13 @@ TRepeat ParseRepeat(std::string_view Value, int Line) {
 
 } // namespace
 
-std::string FormatResumeState(const TResumeState& State) {
+std::string FormatResumeState(const TResumeState& State, std::uint64_t Stamp) {
     const auto Line = [](std::string_view Key, const std::string& Value) {
         return std::string(Key) + (Value.empty() ? ":\n" : ": " + Value + "\n");
     };
     std::string Text = std::string(FormatLine) + "\n";
+    if (Stamp != 0)
+        Text += Line(StampKey, Hex64(Stamp));
     Text += Line(KeyNames[Root], Escaped(State.MusicRoot));
     Text += Line(KeyNames[Album], Escaped(State.AlbumPath));
     Text += Line(KeyNames[Song], Escaped(State.SongFile));
@@ -132,9 +161,10 @@ std::string FormatResumeState(const TResumeState& State) {
     return Text;
 }
 
-TResumeState ParseResumeState(std::string_view Text) {
+TResumeState ParseResumeState(std::string_view Text, std::uint64_t* Stamp) {
     TResumeState State;
     std::array<bool, KeyCount> Seen{};
+    std::optional<std::uint64_t> Stamped;
     int LineNumber = 0;
     bool Ended = false;
     while (!Text.empty()) {
@@ -181,6 +211,14 @@ TResumeState ParseResumeState(std::string_view Text) {
                  ParseNumber(std::string_view(Value).substr(0, Space), LineNumber)});
             continue;
         }
+        if (Key == StampKey) {
+            if (Stamped)
+                Fail(LineNumber, "stamp given twice");
+            Stamped = ParseHex64(Value);
+            if (!Stamped)
+                Fail(LineNumber, "not a stamp of 16 hex digits: " + Escaped(Value));
+            continue;
+        }
         int Index = 0;
         while (Index < KeyCount && KeyNames[Index] != Key)
             ++Index;
@@ -223,6 +261,8 @@ TResumeState ParseResumeState(std::string_view Text) {
     for (int Index = 0; Index < KeyCount; ++Index)
         if (!Seen[Index])
             throw EResumeStateError(std::string(KeyNames[Index]) + " is missing");
+    if (Stamp)
+        *Stamp = Stamped.value_or(0);
     if (State.AlbumPath.empty()) {
         // Nothing to resume: only the modes mean anything.
         State.SongFile.clear();
@@ -230,4 +270,48 @@ TResumeState ParseResumeState(std::string_view Text) {
         State.Paused = false;
     }
     return State;
+}
+
+std::string FormatResumePositions(const TResumeState& State, std::uint64_t Stamp) {
+    const std::string Text = FormatResumeState(State);
+    return std::string(PositionsLine) + "\n" + std::string(StampKey) + ": " + Hex64(Stamp) + "\n" +
+           std::string(CheckKey) + ": " + Hex64(Checksum(Text)) + "\n" + Text;
+}
+
+std::optional<TResumeState> MovedOnResumeState(std::string_view Text, const TResumeState& Written,
+                                               std::uint64_t Stamp) {
+    const auto Take = [&Text](std::string_view Start) -> std::optional<std::string_view> {
+        const std::size_t Break = Text.find('\n');
+        if (Break == std::string_view::npos || Text.substr(0, Start.size()) != Start)
+            return std::nullopt;
+        const std::string_view Rest = Text.substr(Start.size(), Break - Start.size());
+        Text.remove_prefix(Break + 1);
+        return Rest;
+    };
+    const auto Format = Take(PositionsLine);
+    const auto Goes = Take(std::string(StampKey) + ": ");
+    const auto Check = Take(std::string(CheckKey) + ": ");
+    if (Stamp == 0 || !Format || !Format->empty() || !Goes || ParseHex64(*Goes) != Stamp ||
+        !Check || ParseHex64(*Check) != Checksum(Text))
+        return std::nullopt;
+    TResumeState Moved;
+    try {
+        Moved = ParseResumeState(Text);
+    } catch (const EResumeStateError&) {
+        return std::nullopt;
+    }
+    // Anything else that differs was written to the state file itself: this is not its sequel.
+    if (!MovedOnly(Written, Moved))
+        return std::nullopt;
+    return Moved;
+}
+
+bool MovedOnly(const TResumeState& From, const TResumeState& To) {
+    if (From.Videos.size() != To.Videos.size())
+        return false;
+    TResumeState Unmoved = To;
+    Unmoved.Position = From.Position;
+    for (std::size_t I = 0; I < Unmoved.Videos.size(); ++I)
+        Unmoved.Videos[I].Position = From.Videos[I].Position;
+    return Unmoved == From;
 }

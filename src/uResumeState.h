@@ -2,6 +2,8 @@
 
 #include "uPlayOrder.h"
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,9 +43,25 @@ public:
 /// "key: value" line per field, and one "video: seconds path" line per video. Paths are bytes as
 /// the file system has them; a backslash, a line break or any other control byte in a value is
 /// escaped, so every path round-trips.
-std::string FormatResumeState(const TResumeState& State);
-/// Reads what FormatResumeState wrote. Throws EResumeStateError, saying what is wrong, for text
-/// that is not such a file: another format, a line cut off or missing (a truncated write), a
-/// field given twice (but "video") or not understood, a number that is not one, negative, not
-/// finite or of 2^31 seconds or more, a bad escape. Unknown keys of a later version are skipped.
-TResumeState ParseResumeState(std::string_view Text);
+/// A Stamp other than 0 names this writing of the file ("stamp: " and 16 hex digits), so that a
+/// positions file can tell which writing it goes on from; files without one read as stamp 0.
+std::string FormatResumeState(const TResumeState& State, std::uint64_t Stamp = 0);
+/// Reads what FormatResumeState wrote, and its stamp into Stamp where given. Throws
+/// EResumeStateError, saying what is wrong, for text that is not such a file: another format, a
+/// line cut off or missing (a truncated write), a field given twice (but "video") or not
+/// understood, a number that is not one, negative, not finite or of 2^31 seconds or more, a bad
+/// escape. Unknown keys of a later version are skipped.
+TResumeState ParseResumeState(std::string_view Text, std::uint64_t* Stamp = nullptr);
+
+/// Whether To differs from From in the song's and the videos' positions alone.
+bool MovedOnly(const TResumeState& From, const TResumeState& To);
+
+/// The positions file, written beside the state file without waiting for the disk: State, which
+/// differs from the state file's writing Stamp in its positions alone, with a check of its bytes,
+/// so that a file left part-written (or half old, half new) by a power cut is told apart.
+std::string FormatResumePositions(const TResumeState& State, std::uint64_t Stamp);
+/// Written, as read from the state file with its Stamp, moved on to the positions of the
+/// positions file Text: when that file is whole, goes on from that very writing (not 0) and
+/// differs from it in the song's and the videos' positions alone. Otherwise nothing.
+std::optional<TResumeState> MovedOnResumeState(std::string_view Text, const TResumeState& Written,
+                                               std::uint64_t Stamp);

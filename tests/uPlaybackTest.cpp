@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -282,6 +283,59 @@ TEST_F(PlaybackTest, AResumeWaitsPausedAndPlayPauseOpensItsAlbumOverTheScreenOnV
     EXPECT_TRUE(WaitActive(frmTunlaMainForm));
 }
 
+// As a song plays on, its position goes beside the state file, which stays as the song's start
+// left it; the exit puts the position in the state file. Were the power cut once the position
+// was written, the next start goes on from there.
+TEST_F(PlaybackTest, APositionThatMovesGoesBesideTheStateFileAndIsTakenFromThere) {
+    OpenAlbum(1);
+    const auto Kept = [](const std::string& Path) {
+        return ReadStateFile(Path, 1 << 16).value_or("");
+    };
+    const std::string Positions = StateFile() + ".positions";
+    std::string Synced;
+    ASSERT_TRUE(WaitFor([&] {
+        Synced = Kept(StateFile());
+        return !Synced.empty() && ParseResumeState(Synced).Duration > 0;
+    }));
+    std::uint64_t Stamp = 0;
+    const TResumeState Written = ParseResumeState(Synced, &Stamp);
+    ASSERT_NE(Stamp, 0u);
+    std::optional<TResumeState> Moved;
+    ASSERT_TRUE(WaitFor(
+        [&] { return (Moved = MovedOnResumeState(Kept(Positions), Written, Stamp)); }, 10000));
+    EXPECT_GT(Moved->Position, Written.Position + 3);
+    EXPECT_EQ(Kept(StateFile()), Synced);
+    const std::string Cut = Kept(Positions);
+
+    FScreens.reset();
+    std::uint64_t AtExit = 0;
+    EXPECT_GE(ParseResumeState(Kept(StateFile()), &AtExit).Position, Moved->Position);
+    EXPECT_NE(AtExit, Stamp);
+    FState.WriteFile("tunla/state", Synced);
+    FState.WriteFile("tunla/state.positions", Cut);
+    StartScreens();
+    ASSERT_TRUE(WaitFor([] { return Playback().PendingResume().has_value(); }));
+    EXPECT_EQ(Playback().PendingResume()->Position, Moved->Position);
+}
+
+// A position that jumps was a seek: it goes to the state file at once, even when the player's
+// report of the seek never comes.
+TEST_F(PlaybackTest, APositionThatJumpsGoesToTheStateFileEvenUnreported) {
+    OpenAlbum(1);
+    const auto Kept = [this] {
+        std::uint64_t Stamp = 0;
+        const std::string Text = ReadStateFile(StateFile(), 1 << 16).value_or("");
+        const TResumeState State = Text.empty() ? TResumeState() : ParseResumeState(Text, &Stamp);
+        return std::pair(State, Stamp);
+    };
+    ASSERT_TRUE(WaitFor([&] { return Kept().first.Duration > 0; }));
+    const std::uint64_t Before = Kept().second;
+    QObject::disconnect(Player(), &TMediaPlayer::Seeked, nullptr, nullptr);
+    Player()->SeekTo(20);
+    ASSERT_TRUE(WaitFor([&] { return Kept().first.Position >= 19; })) << Kept().first.Position;
+    EXPECT_NE(Kept().second, Before);
+}
+
 TEST_F(PlaybackTest, StopAndAnotherAlbumReplaceWhatWaits) {
     OpenAlbum(2);
     FScreens.reset();
@@ -497,6 +551,98 @@ const TDamagedCase DamagedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedStateTest, ::testing::ValuesIn(DamagedCases),
+                         [](const auto& Info) { return CaseName(Info.param.Name); });
+
+struct TPositionsCase {
+    const char* Name;
+    // The state file's text and the positions file's beside it, from a state written at 5 s and
+    // the same moved on to 20 s.
+    std::function<std::pair<std::string, std::string>(const TResumeState& Written,
+                                                      const TResumeState& Moved)>
+        Files;
+    double Position; // what waits to be resumed
+};
+
+class PositionsFileTest : public PlaybackTest,
+                          public ::testing::WithParamInterface<TPositionsCase> {};
+
+// Whatever a power cut leaves of the positions file, what the state file holds is never lost.
+TEST_P(PositionsFileTest, IsTakenOnlyWholeAsTheSequelOfTheStateFile) {
+    FMusic.MakeDir("Artist/Album");
+    for (int Row = 0; Row < 2; ++Row)
+        QFile::copy(QString::fromStdString(*Song), QString::fromStdString(SongPath(Row)));
+    TResumeState Written;
+    Written.MusicRoot = FMusic.Path();
+    Written.AlbumPath = FMusic.At("Artist/Album");
+    Written.SongFile = SongPath(1);
+    Written.Position = 5;
+    Written.Duration = 30;
+    TResumeState Moved = Written;
+    Moved.Position = 20;
+    const auto [State, Positions] = GetParam().Files(Written, Moved);
+    FState.WriteFile("tunla/state", State);
+    FState.WriteFile("tunla/state.positions", Positions);
+    ::testing::internal::CaptureStderr();
+    StartScreens();
+    ASSERT_TRUE(WaitFor([] { return Playback().PendingResume().has_value(); }));
+    const std::string Errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Errors.find("tunla:"), std::string::npos) << Errors;
+    EXPECT_EQ(Playback().PendingResume()->SongFile, SongPath(1));
+    EXPECT_EQ(Playback().PendingResume()->Position, GetParam().Position);
+}
+
+constexpr std::uint64_t Stamp = 0x5eed5eed5eed5eed;
+
+const TPositionsCase PositionsCases[] = {
+    {"written after the state",
+     [](const TResumeState& Written, const TResumeState& Moved) {
+         return std::pair(FormatResumeState(Written, Stamp), FormatResumePositions(Moved, Stamp));
+     },
+     20},
+    {"cut off",
+     [](const TResumeState& Written, const TResumeState& Moved) {
+         const std::string Text = FormatResumePositions(Moved, Stamp);
+         return std::pair(FormatResumeState(Written, Stamp), Text.substr(0, Text.size() - 10));
+     },
+     5},
+    {"half written over the one before",
+     [](const TResumeState& Written, const TResumeState& Moved) {
+         const std::string Before =
+             FormatResumePositions(With(Moved, [](TResumeState& S) { S.Position = 15.25; }), Stamp);
+         const std::string After = FormatResumePositions(Moved, Stamp);
+         return std::pair(FormatResumeState(Written, Stamp),
+                          After.substr(0, After.size() / 2) + Before.substr(After.size() / 2));
+     },
+     5},
+    {"never written, its blocks zero",
+     [](const TResumeState& Written, const TResumeState& Moved) {
+         return std::pair(FormatResumeState(Written, Stamp),
+                          std::string(FormatResumePositions(Moved, Stamp).size(), '\0'));
+     },
+     5},
+    {"left by an earlier writing of the state file",
+     [](const TResumeState& Written, const TResumeState& Moved) {
+         return std::pair(FormatResumeState(Written, Stamp),
+                          FormatResumePositions(Moved, Stamp ^ 1));
+     },
+     5},
+    {"of the song before",
+     [](const TResumeState& Written, const TResumeState& Moved) {
+         return std::pair(
+             FormatResumeState(Written, Stamp),
+             FormatResumePositions(
+                 With(Moved, [&](TResumeState& S) { S.SongFile = S.AlbumPath + "/Song 0.mp3"; }),
+                 Stamp));
+     },
+     5},
+    {"beside a state file of an earlier build",
+     [](const TResumeState& Written, const TResumeState& Moved) {
+         return std::pair(FormatResumeState(Written), FormatResumePositions(Moved, 0));
+     },
+     5},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PositionsFileTest, ::testing::ValuesIn(PositionsCases),
                          [](const auto& Info) { return CaseName(Info.param.Name); });
 
 } // namespace

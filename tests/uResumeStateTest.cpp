@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -192,7 +194,71 @@ TEST(ResumeState, RefusesDamagedFiles) {
         {"a video without its file", Replaced("repeat: none", "repeat: none\nvideo: 12")},
         {"a video without its seconds", Replaced("repeat: none", "repeat: none\nvideo: /v/a.mp4")},
         {"a video at minus seconds", Replaced("repeat: none", "repeat: none\nvideo: -3 /v/a.mp4")},
+        {"a short stamp", Replaced("root: /media/music", "stamp: 12ab\nroot: /media/music")},
+        {"a stamp in capitals",
+         Replaced("root: /media/music", "stamp: 0123456789ABCDEF\nroot: /media/music")},
+        {"two stamps",
+         Replaced("root: /media/music", "stamp: 0123456789abcdef\nstamp: 0123456789abcdef\n"
+                                        "root: /media/music")},
     };
     for (const auto& [Situation, Text] : Cases)
         EXPECT_THROW(ParseResumeState(Text), EResumeStateError) << Situation;
+}
+
+// Each writing of the state file may name itself; a file of an earlier build names none.
+TEST(ResumeState, ReadsTheStampOfItsWriting) {
+    std::uint64_t Stamp = 1;
+    EXPECT_EQ(ParseResumeState(FormatResumeState(Playing()), &Stamp), Playing());
+    EXPECT_EQ(Stamp, 0u);
+    const std::string Text = FormatResumeState(Playing(), 0x00c0ffee12345678);
+    EXPECT_EQ(Text.substr(0, Text.find("root:")), "tunla-state 1\nstamp: 00c0ffee12345678\n");
+    EXPECT_EQ(ParseResumeState(Text, &Stamp), Playing());
+    EXPECT_EQ(Stamp, 0x00c0ffee12345678u);
+}
+
+// The positions file is taken only whole, as the sequel of the very writing of the state file it
+// names, and only for where the song and the videos had got to.
+TEST(ResumeState, TakesThePositionsFileOnlyAsTheSequelOfItsWriting) {
+    constexpr std::uint64_t Stamp = 0x8badf00d8badf00d;
+    TResumeState Written = Playing();
+    Written.Videos = {{"/v/a.mp4", 10}, {"/v/b.mp4", 20}};
+    TResumeState Moved = Written;
+    Moved.Position = 88.5;
+    Moved.Videos[1].Position = 31;
+    const std::string Text = FormatResumePositions(Moved, Stamp);
+    EXPECT_EQ(MovedOnResumeState(Text, Written, Stamp), Moved);
+
+    // Left by a power cut: cut off anywhere, a byte off anywhere, the new file over a longer
+    // older one, blocks never written.
+    for (std::size_t Size = 0; Size < Text.size(); ++Size)
+        EXPECT_EQ(MovedOnResumeState(Text.substr(0, Size), Written, Stamp), std::nullopt) << Size;
+    for (std::size_t At = 0; At < Text.size(); ++At) {
+        std::string Damaged = Text;
+        Damaged[At] = static_cast<char>(Damaged[At] ^ 0x04);
+        EXPECT_EQ(MovedOnResumeState(Damaged, Written, Stamp), std::nullopt) << At;
+    }
+    EXPECT_EQ(MovedOnResumeState(Text + "video: 1 /v/c.mp4\nend\n", Written, Stamp), std::nullopt);
+    EXPECT_EQ(MovedOnResumeState(std::string(Text.size(), '\0'), Written, Stamp), std::nullopt);
+
+    const auto Changed = [&](auto Change) {
+        TResumeState State = Moved;
+        Change(State);
+        return FormatResumePositions(State, Stamp);
+    };
+    const std::vector<std::pair<std::string, std::string>> Refused = {
+        {"another writing's", FormatResumePositions(Moved, Stamp + 1)},
+        {"another song's", Changed([](TResumeState& S) { S.SongFile += "2"; })},
+        {"paused", Changed([](TResumeState& S) { S.Paused = true; })},
+        {"another length", Changed([](TResumeState& S) { S.Duration = 1; })},
+        {"a mode", Changed([](TResumeState& S) { S.Shuffle = true; })},
+        {"another video", Changed([](TResumeState& S) { S.Videos[0].FileName = "/v/c.mp4"; })},
+        {"a video more", Changed([](TResumeState& S) {
+             S.Videos.push_back({"/v/c.mp4", 1});
+         })},
+        {"the state file itself", FormatResumeState(Moved, Stamp)},
+    };
+    for (const auto& [Situation, Positions] : Refused)
+        EXPECT_EQ(MovedOnResumeState(Positions, Written, Stamp), std::nullopt) << Situation;
+    // A state file of an earlier build has no stamp: nothing goes on from it.
+    EXPECT_EQ(MovedOnResumeState(FormatResumePositions(Moved, 0), Written, 0), std::nullopt);
 }

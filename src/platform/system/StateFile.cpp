@@ -224,20 +224,44 @@ void WriteFileAtomically(const std::string& Path, std::string_view Contents) {
     Sync(DirFd, Dir);
 }
 
+void OverwriteFile(const std::string& Path, std::string_view Contents) {
+    // Non-blocking, so that a FIFO in the file's place is refused rather than waited on.
+    int Fd;
+    do
+        Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    while (Fd < 0 && errno == EINTR);
+    if (Fd < 0)
+        Throw(Path);
+    TFile File(Fd);
+    struct stat Info {};
+    if (::fstat(Fd, &Info) != 0)
+        Throw(Path);
+    if (!S_ISREG(Info.st_mode))
+        Throw(Path + ": not a regular file", EINVAL);
+    WriteAll(Fd, Contents, Path);
+    if (static_cast<std::size_t>(Info.st_size) > Contents.size() &&
+        ::ftruncate(Fd, static_cast<off_t>(Contents.size())) != 0)
+        Throw(Path);
+    if (File.Close() != 0 && errno != EINTR)
+        Throw(Path);
+}
+
 struct TStateWriter::TShared {
-    const std::string Path;
-    // Guarded by Lock. Warned is the thread's own.
+    const std::string Path, PositionsPath;
+    // Guarded by Lock. Warned and Written are the thread's own.
     std::mutex Lock;
     std::condition_variable Changed;
-    std::optional<std::string> Waiting;
+    std::optional<std::string> Waiting, PositionsWaiting;
     bool Writing = false;
     bool Stopping = false;
     bool Ended = false;
     bool Warned = false;
+    // The state file's last contents (or, before any, the file found) are on disk.
+    bool Written = true;
 };
 
-TStateWriter::TStateWriter(std::string Path)
-    : FShared(std::make_shared<TShared>(std::move(Path))),
+TStateWriter::TStateWriter(std::string Path, std::string PositionsPath)
+    : FShared(std::make_shared<TShared>(std::move(Path), std::move(PositionsPath))),
       FThread([Shared = FShared] { Run(Shared); }) {}
 
 TStateWriter::~TStateWriter() {
@@ -261,19 +285,31 @@ void TStateWriter::Write(std::string Contents) {
     {
         const std::lock_guard Lock(FShared->Lock);
         FShared->Waiting = std::move(Contents);
+        FShared->PositionsWaiting.reset();
+    }
+    FShared->Changed.notify_all();
+}
+
+void TStateWriter::WritePositions(std::string Contents) {
+    {
+        const std::lock_guard Lock(FShared->Lock);
+        FShared->PositionsWaiting = std::move(Contents);
     }
     FShared->Changed.notify_all();
 }
 
 void TStateWriter::Flush() {
     std::unique_lock Lock(FShared->Lock);
-    FShared->Changed.wait(Lock, [this] { return !FShared->Waiting && !FShared->Writing; });
+    FShared->Changed.wait(Lock, [this] {
+        return !FShared->Waiting && !FShared->PositionsWaiting && !FShared->Writing;
+    });
 }
 
 bool TStateWriter::Flush(std::chrono::milliseconds Bound) {
     std::unique_lock Lock(FShared->Lock);
-    if (FShared->Changed.wait_for(Lock, Bound,
-                                  [this] { return !FShared->Waiting && !FShared->Writing; }))
+    if (FShared->Changed.wait_for(Lock, Bound, [this] {
+            return !FShared->Waiting && !FShared->PositionsWaiting && !FShared->Writing;
+        }))
         return true;
     FStuck = true;
     return false;
@@ -283,31 +319,40 @@ void TStateWriter::Run(const std::shared_ptr<TShared>& Shared) {
     Background::NameThread("tunla-state");
     std::unique_lock Lock(Shared->Lock);
     while (true) {
-        Shared->Changed.wait(Lock, [&] { return Shared->Waiting || Shared->Stopping; });
-        if (!Shared->Waiting) {
+        Shared->Changed.wait(
+            Lock, [&] { return Shared->Waiting || Shared->PositionsWaiting || Shared->Stopping; });
+        if (!Shared->Waiting && !Shared->PositionsWaiting) {
             Shared->Ended = true;
             Shared->Changed.notify_all();
             return;
         }
-        const std::string Contents = std::move(*Shared->Waiting);
-        Shared->Waiting.reset();
+        // The state file first: the positions go on from it.
+        const bool Positions = !Shared->Waiting;
+        std::optional<std::string>& Next = Positions ? Shared->PositionsWaiting : Shared->Waiting;
+        const std::string Contents = std::move(*Next);
+        Next.reset();
         Shared->Writing = true;
         Lock.unlock();
 
+        const std::string& Path = Positions ? Shared->PositionsPath : Shared->Path;
         std::string Failure;
         try {
-            WriteFileAtomically(Shared->Path, Contents);
+            if (!Positions)
+                WriteFileAtomically(Path, Contents);
+            else if (Shared->Written && !Path.empty())
+                OverwriteFile(Path, Contents);
         } catch (const std::system_error& Error) {
             Failure = Error.code().message();
         } catch (const std::exception& Error) {
             Failure = Error.what();
         }
+        if (!Positions)
+            Shared->Written = Failure.empty();
         if (Failure.empty()) {
             Shared->Warned = false;
         } else if (!Shared->Warned) {
             Shared->Warned = true;
-            std::cerr << "tunla: cannot write the state file " + Shared->Path + ": " + Failure +
-                             "\n";
+            std::cerr << "tunla: cannot write the state file " + Path + ": " + Failure + "\n";
         }
 
         Lock.lock();

@@ -31,6 +31,12 @@ std::optional<std::string> ReadStateFile(const std::string& Path, std::size_t Ma
 /// or the new, never a part. Throws std::system_error naming the path.
 void WriteFileAtomically(const std::string& Path, std::string_view Contents);
 
+/// Writes the file in place and leaves it to the system when it reaches the disk: a few system
+/// calls, where WriteFileAtomically waits on the disk twice. A power cut (or another writer at the
+/// same moment) may leave any mix of old and new bytes, or none: what the file holds must tell
+/// whether it is whole. Throws std::system_error naming the path.
+void OverwriteFile(const std::string& Path, std::string_view Contents);
+
 /// Writes a state file on a thread of its own, so that a slow disk never holds the caller:
 /// Write hands over the newest contents and returns at once; contents handed over while a write
 /// runs replace each other, and only the last is written. A write that fails is said once on
@@ -41,7 +47,8 @@ public:
     /// How long the end waits for what is still to be written.
     static constexpr std::chrono::milliseconds EndBound{500};
 
-    explicit TStateWriter(std::string Path);
+    /// PositionsPath, where given, is the file of WritePositions.
+    explicit TStateWriter(std::string Path, std::string PositionsPath = {});
     /// Writes what is still waiting, then ends the thread; a thread whose write has not ended
     /// within EndBound (or that a Flush already found stuck) is left to it.
     ~TStateWriter();
@@ -49,7 +56,13 @@ public:
     TStateWriter& operator=(const TStateWriter&) = delete;
 
     const std::string& Path() const;
+    /// Contents handed over for the positions file before are dropped: they went on from the
+    /// state file as it was.
     void Write(std::string Contents);
+    /// Contents for the positions file, which go on from the state file's contents handed over
+    /// last (before any, from the file as it is): written with OverwriteFile once those are on
+    /// disk, never when writing them failed.
+    void WritePositions(std::string Contents);
     /// Waits until everything handed over has been written (or has failed).
     void Flush();
     /// The same for at most Bound; false when a write has not ended by then, which may never end.

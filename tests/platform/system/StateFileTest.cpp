@@ -241,3 +241,43 @@ TEST(StateWriter, AShareThatHangsHoldsTheWriteButNeverTheEnd) {
     Share.Control("0");
     EXPECT_TRUE(WaitFor([&] { return Read(Path) == "b"; }, 20000));
 }
+
+// The positions go on from the state file: written once it is on disk, never after it failed,
+// in place over a longer file without a trace of it.
+TEST(StateWriter, WritesThePositionsOnlyBesideAStateOnDisk) {
+    TTempDir Dir;
+    const std::string InTheWay = Dir.WriteFile("state");
+    const std::string Path = InTheWay + "/tunla/resume", Positions = Dir.At("positions");
+    ::testing::internal::CaptureStderr();
+    {
+        TStateWriter Writer(Path, Positions);
+        Writer.Write("a");
+        Writer.WritePositions("a moved on");
+        Writer.Flush();
+        EXPECT_EQ(Read(Positions), "none");
+        ASSERT_EQ(::unlink(InTheWay.c_str()), 0);
+        Writer.Write("b");
+        Writer.WritePositions("b moved on a long way");
+        Writer.Flush();
+        EXPECT_EQ(Read(Path), "b");
+        EXPECT_EQ(Read(Positions), "b moved on a long way");
+        Writer.WritePositions("b moved on");
+        Writer.Flush();
+        EXPECT_EQ(Read(Positions), "b moved on");
+        EXPECT_EQ(Others(Dir.At("state/tunla"), "resume"), std::vector<std::string>());
+        Writer.WritePositions("at exit");
+    }
+    EXPECT_EQ(Read(Positions), "at exit");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "tunla: cannot write the state file " + Path + ": Not a directory\n");
+}
+
+TEST(StateFileWrite, OverwritesOnlyARegularFile) {
+    TTempDir Dir;
+    const std::string Fifo = Dir.At("fifo");
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    EXPECT_THROW(OverwriteFile(Fifo, "x"), std::system_error);
+    EXPECT_THROW(OverwriteFile(Dir.MakeDir("folder"), "x"), std::system_error);
+    OverwriteFile(Dir.At("new"), "made");
+    EXPECT_EQ(Read(Dir.At("new")), "made");
+}
